@@ -1,0 +1,25 @@
+#include "platform/FileError.h"
+
+#include "app/settings/Localization.h"
+
+#include <cerrno>
+
+Error fileError(int code)
+{
+    return Error::cocoa(code, L(Error::standardKey(code)));
+}
+
+Error writeErrorFromErrno(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return fileError(CocoaError::fileWriteNoPermission);
+    case ENOSPC:
+    case EDQUOT:
+        return fileError(CocoaError::fileWriteOutOfSpace);
+    default:
+        return fileError(CocoaError::fileWriteUnknown);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/Error.h"
+
+// A platform error with its standard localized text.
+Error fileError(int code);
+
+// The write error for an errno value: no permission, out of space, else a generic failure.
+Error writeErrorFromErrno(int err);
