@@ -8,15 +8,37 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+// The start of one entry of a table file, to count entries independently of the parser.
+static QRegularExpression entryStart()
+{
+    return QRegularExpression(QStringLiteral("^\"[^\"\\n]+\"\\s*="), QRegularExpression::MultilineOption);
+}
+
 class LocalizationTest : public QObject {
     Q_OBJECT
 
+    static QStringList &malformed()
+    {
+        static QStringList files;
+        return files;
+    }
+
     static StringTable table(const QString &code)
     {
-        QFile file(QStringLiteral(TAVELIN_SOURCE_DIR "/resources/%1.lproj/Localizable.strings").arg(code));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return Localization::parseStringTable(QString::fromUtf8(file.readAll()));
+        const QDir folder(QStringLiteral(TAVELIN_SOURCE_DIR "/resources/%1.lproj").arg(code));
+        StringTable merged;
+        for (const QString &name : folder.entryList({"*.strings"}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            const QString source = QString::fromUtf8(file.readAll());
+            const StringTable part = Localization::parseStringTable(source);
+            // A malformed entry ends parsing early: count entries to catch that.
+            if (part.size() != source.count(entryStart()))
+                malformed() << code + "/" + name;
+            merged.insert(part);
+        }
+        return merged;
     }
 
 private slots:
@@ -162,6 +184,7 @@ private slots:
         const StringTable english = table("en");
         const StringTable russian = table("ru");
         QVERIFY(!english.isEmpty());
+        QVERIFY2(malformed().isEmpty(), qPrintable("entries that do not parse in " + malformed().join(", ")));
         QStringList onlyEnglish, onlyRussian;
         for (auto it = english.begin(); it != english.end(); ++it)
             if (!russian.contains(it.key())) onlyEnglish << it.key();

@@ -3,6 +3,7 @@
 #include "app/settings/Settings.h"
 #include "platform/Bundle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 
@@ -106,12 +107,18 @@ const QHash<QString, StringTable> &bundles()
     if (!tables) {
         tables.emplace();
         for (const QString &code : {QStringLiteral("ru"), QStringLiteral("en")}) {
-            const QString path = Bundle::resource(QStringLiteral("Localizable"), QStringLiteral("strings"),
-                                                  code + QStringLiteral(".lproj"));
-            QFile file(path);
-            if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            const QString folder = Bundle::resource(code, QStringLiteral("lproj"));
+            if (folder.isEmpty())
                 continue;
-            tables->insert(code, parseStringTable(QString::fromUtf8(file.readAll())));
+            // A language's table may be split over several files, one per subsystem.
+            StringTable table;
+            const QStringList files = QDir(folder).entryList({QStringLiteral("*.strings")}, QDir::Files, QDir::Name);
+            for (const QString &name : files) {
+                QFile file(folder + QLatin1Char('/') + name);
+                if (file.open(QIODevice::ReadOnly))
+                    table.insert(parseStringTable(QString::fromUtf8(file.readAll())));
+            }
+            tables->insert(code, table);
         }
     }
     return *tables;

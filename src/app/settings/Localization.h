@@ -17,7 +17,8 @@ QStringList systemLanguages();
 // Replaces where the system languages come from (tests); an empty function restores the system.
 void setSystemLanguagesProvider(std::function<QStringList()> provider);
 
-// The tables by code ("ru", "en"), loaded from the resources on first use and kept.
+// The tables by code ("ru", "en"), loaded on first use from every "*.strings" file of the
+// resources' "ru.lproj" and "en.lproj" folders, and kept.
 const QHash<QString, StringTable> &bundles();
 // Forgets the loaded tables so the next lookup reads the resources again (tests only).
 void reloadBundles();
