@@ -107,8 +107,8 @@ private slots:
     {
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("ru.lproj");
-        QFile::copy(QStringLiteral(TAVELIN_SOURCE_DIR "/resources/ru.lproj/Localizable.strings"),
-                    dir.filePath("ru.lproj/Localizable.strings"));
+        QFile::copy(QStringLiteral(TAVELIN_SOURCE_DIR "/resources/ru.lproj/App.strings"),
+                    dir.filePath("ru.lproj/App.strings"));
         Bundle::setResourcesPath(dir.path());
         Localization::reloadBundles();
         QCOMPARE(Localization::text("errorCancelled", AppLanguage::en), QStringLiteral("errorCancelled"));
