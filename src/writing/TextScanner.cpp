@@ -1,0 +1,227 @@
+#include "writing/TextScanner.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+// Grapheme cluster break classes of UAX 29.
+enum Class : std::uint8_t {
+    Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend, SpacingMark, L, V, T, LV, LVT
+};
+
+constexpr std::uint8_t classMask = 0x0f;
+constexpr std::uint8_t pictographicBit = 0x10;
+constexpr std::uint8_t whiteSpaceBit = 0x20;
+constexpr std::uint8_t alphanumericBit = 0x40;
+constexpr std::uint8_t spaceOrTabBit = 0x80;
+
+std::uint8_t classFromIcu(UChar32 c)
+{
+    switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_CR: return CR;
+    case U_GCB_LF: return LF;
+    case U_GCB_CONTROL: return Control;
+    case U_GCB_EXTEND: return Extend;
+    case U_GCB_ZWJ: return ZWJ;
+    case U_GCB_REGIONAL_INDICATOR: return RegionalIndicator;
+    case U_GCB_PREPEND: return Prepend;
+    case U_GCB_SPACING_MARK: return SpacingMark;
+    case U_GCB_L: return L;
+    case U_GCB_V: return V;
+    case U_GCB_T: return T;
+    case U_GCB_LV: return LV;
+    case U_GCB_LVT: return LVT;
+    default: return Other;
+    }
+}
+
+std::uint8_t computeFlags(UChar32 c)
+{
+    std::uint8_t flags = classFromIcu(c);
+    if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))
+        flags |= pictographicBit;
+    if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))
+        flags |= whiteSpaceBit;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE)
+        flags |= alphanumericBit;
+    if (c == '\t' || u_charType(c) == U_SPACE_SEPARATOR)
+        flags |= spaceOrTabBit;
+    return flags;
+}
+
+// Every statistic walks the whole text, so the plane almost all text lives in is a table.
+const std::array<std::uint8_t, 0x10000> &basicPlane()
+{
+    static const auto table = [] {
+        std::array<std::uint8_t, 0x10000> flags {};
+        for (UChar32 c = 0; c < 0x10000; ++c)
+            flags[size_t(c)] = computeFlags(c);
+        return flags;
+    }();
+    return table;
+}
+
+inline std::uint8_t flagsOf(char32_t c)
+{
+    return c < 0x10000 ? basicPlane()[c] : computeFlags(UChar32(c));
+}
+}
+
+namespace TextScanner {
+char32_t codePointAt(const QChar *text, qsizetype length, qsizetype index, int *units)
+{
+    const char16_t unit = text[index].unicode();
+    if (QChar::isHighSurrogate(unit) && index + 1 < length && QChar::isLowSurrogate(text[index + 1].unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(unit, text[index + 1].unicode());
+    }
+    *units = 1;
+    return unit;
+}
+
+bool isWhiteSpace(char32_t c)
+{
+    return flagsOf(c) & whiteSpaceBit;
+}
+
+bool isAlphanumeric(char32_t c)
+{
+    return flagsOf(c) & alphanumericBit;
+}
+
+bool isSpaceOrTab(char32_t c)
+{
+    return flagsOf(c) & spaceOrTabBit;
+}
+
+bool isPrepend(char32_t c)
+{
+    return (flagsOf(c) & classMask) == Prepend;
+}
+
+bool GraphemeBreaker::startsCluster(char32_t c)
+{
+    const std::uint8_t flags = flagsOf(c);
+    const int current = flags & classMask;
+    const bool pictographic = flags & pictographicBit;
+    const int p = previous;
+    bool starts = true;
+    if (p < 0)
+        starts = true;
+    else if (p == CR && current == LF)
+        starts = false;
+    else if (p == CR || p == LF || p == Control || current == CR || current == LF || current == Control)
+        starts = true;
+    else if (p == L && (current == L || current == V || current == LV || current == LVT))
+        starts = false;
+    else if ((p == LV || p == V) && (current == V || current == T))
+        starts = false;
+    else if ((p == LVT || p == T) && current == T)
+        starts = false;
+    else if (current == Extend || current == ZWJ || current == SpacingMark || p == Prepend)
+        starts = false;
+    else if (pictographZwj && pictographic)
+        starts = false;
+    else if (p == RegionalIndicator && current == RegionalIndicator && regionalRun % 2 == 1)
+        starts = false;
+
+    regionalRun = current == RegionalIndicator ? regionalRun + 1 : 0;
+    if (pictographic) {
+        pictographRun = true;
+        pictographZwj = false;
+    } else if (current == Extend && pictographRun) {
+        pictographZwj = false;
+    } else if (current == ZWJ && pictographRun) {
+        pictographRun = false;
+        pictographZwj = true;
+    } else {
+        pictographRun = false;
+        pictographZwj = false;
+    }
+    previous = current;
+    return starts;
+}
+
+qsizetype clusterCount(const QString &text)
+{
+    const QChar *data = text.constData();
+    const qsizetype length = text.size();
+    GraphemeBreaker breaker;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < length;) {
+        int units = 1;
+        if (breaker.startsCluster(codePointAt(data, length, i, &units)))
+            ++count;
+        i += units;
+    }
+    return count;
+}
+
+QString leftClusters(const QString &text, qsizetype count)
+{
+    qsizetype end = text.size();
+    qsizetype seen = 0;
+    bool done = false;
+    forEachCluster(text, [&](qsizetype start, qsizetype, char32_t) {
+        if (done)
+            return;
+        if (seen == count) {
+            end = start;
+            done = true;
+            return;
+        }
+        ++seen;
+    });
+    return text.left(end);
+}
+
+namespace {
+bool isParagraphTerminator(char16_t unit)
+{
+    return unit == '\n' || unit == '\r' || unit == 0x2029;
+}
+}
+
+qsizetype paragraphEnd(const QString &text, qsizetype start)
+{
+    const QChar *data = text.constData();
+    const qsizetype length = text.size();
+    qsizetype end = start;
+    while (end < length && !isParagraphTerminator(data[end].unicode()))
+        ++end;
+    if (end == length)
+        return end;
+    if (data[end] == u'\r' && end + 1 < length && data[end + 1] == u'\n')
+        return end + 2;
+    return end + 1;
+}
+
+qsizetype paragraphStart(const QString &text, qsizetype location)
+{
+    const QChar *data = text.constData();
+    qsizetype start = location;
+    // The line feed of a CR LF belongs to the paragraph the carriage return ends.
+    if (start > 0 && start < text.size() && data[start] == u'\n' && data[start - 1] == u'\r')
+        --start;
+    while (start > 0 && !isParagraphTerminator(data[start - 1].unicode()))
+        --start;
+    return start;
+}
+
+QString trimmed(const QString &text, bool spacesAndTabsOnly)
+{
+    const auto trims = [spacesAndTabsOnly](char16_t unit) {
+        return spacesAndTabsOnly ? isSpaceOrTab(unit) : isWhiteSpace(unit);
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    // Every white-space character is in the Basic Multilingual Plane, so units will do.
+    while (start < end && trims(text[start].unicode()))
+        ++start;
+    while (end > start && trims(text[end - 1].unicode()))
+        --end;
+    return text.mid(start, end - start);
+}
+}

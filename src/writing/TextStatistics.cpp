@@ -1,0 +1,75 @@
+#include "writing/TextStatistics.h"
+
+#include "writing/TextScanner.h"
+
+#include <algorithm>
+
+using namespace TextScanner;
+
+namespace {
+constexpr qint64 wordsPerMinute = 200;
+
+// Keeps track of the pieces between white space as clusters arrive.
+struct WordCounter {
+    qint64 words = 0;
+    bool inPiece = false;
+    bool pieceIsWord = false;
+
+    void cluster(char32_t first)
+    {
+        if (isWhiteSpace(first)) {
+            finishPiece();
+            return;
+        }
+        inPiece = true;
+        pieceIsWord = pieceIsWord || isAlphanumeric(first);
+    }
+
+    void finishPiece()
+    {
+        if (inPiece && pieceIsWord)
+            ++words;
+        inPiece = false;
+        pieceIsWord = false;
+    }
+};
+}
+
+TextStatistics::TextStatistics(const QString &text)
+{
+    const QChar *data = text.constData();
+    const qsizetype length = text.size();
+    GraphemeBreaker clusters;
+    // The characters left once white space is removed are counted as the joined text would
+    // segment them, so a mark or a flag half separated by a space joins its neighbour there.
+    GraphemeBreaker joined;
+    WordCounter counter;
+    bool inSpace = false;
+    for (qsizetype i = 0; i < length;) {
+        int units = 1;
+        const char32_t c = codePointAt(data, length, i, &units);
+        if (clusters.startsCluster(c)) {
+            ++characters;
+            inSpace = isWhiteSpace(c);
+            counter.cluster(c);
+        }
+        if (!inSpace && joined.startsCluster(c))
+            ++withoutSpaces;
+        i += units;
+    }
+    counter.finishPiece();
+    words = counter.words;
+}
+
+qint64 TextStatistics::countWords(const QString &text)
+{
+    WordCounter counter;
+    forEachCluster(text, [&counter](qsizetype, qsizetype, char32_t first) { counter.cluster(first); });
+    counter.finishPiece();
+    return counter.words;
+}
+
+qint64 TextStatistics::readingMinutes() const
+{
+    return std::max<qint64>(1, (words + wordsPerMinute - 1) / wordsPerMinute);
+}
