@@ -1,0 +1,238 @@
+#include "document/word/WordDocumentPart.h"
+
+#include "document/word/WordPackage.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+using namespace WordXml;
+
+namespace {
+constexpr int headingPasses = 10;
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+}
+
+WordDocumentPart::WordDocumentPart(const QByteArray &xml)
+{
+    if (xml.isEmpty())
+        throw WordError::invalid();
+    part = parse(xml);
+    const pugi::xml_node root = part.document->document_element();
+    if (!root || localName(root) != "document")
+        throw WordError::invalid();
+    const pugi::xml_node bodyElement = body();
+    if (!bodyElement || !bodyElement.first_child())
+        throw WordError::invalid();
+    rebuild();
+    if (bodyParagraphs.empty())
+        throw WordError::invalid();
+}
+
+WordDocumentPart::WordDocumentPart(const WordDocumentPart &other)
+{
+    part.document = std::make_unique<pugi::xml_document>();
+    part.document->reset(*other.part.document);
+    part.encoding = other.part.encoding;
+    part.byteOrderMark = other.part.byteOrderMark;
+    rebuild();
+}
+
+pugi::xml_node WordDocumentPart::body() const
+{
+    const pugi::xml_node root = part.document->document_element();
+    if (!root)
+        return {};
+    return child(root, "body", namespaceUri(root));
+}
+
+void WordDocumentPart::rebuild()
+{
+    textUnits.clear();
+    bodyParagraphs.clear();
+    flatText.clear();
+    const pugi::xml_node bodyElement = body();
+    if (!bodyElement)
+        return;
+
+    NamespaceScope scope;
+    // The bindings of the body's ancestors, outermost first.
+    std::vector<pugi::xml_node> ancestors;
+    for (pugi::xml_node node = bodyElement; node && node.type() == pugi::node_element; node = node.parent())
+        ancestors.push_back(node);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+        scope.push(*it);
+
+    struct Frame {
+        pugi::xml_node next;   // the next child to visit
+        std::size_t mark;      // the scope to return to when the element is done
+        bool reading;          // inside a paragraph
+    };
+    std::vector<Frame> stack;
+    stack.push_back({bodyElement.first_child(), 0, false});
+    const auto append = [&](pugi::xml_node node, Kind kind, const QString &piece) {
+        textUnits.push_back({node, qsizetype(bodyParagraphs.size()) - 1, flatText.size(), piece.size(), kind});
+        flatText += piece;
+    };
+    static const QString tab(QLatin1Char('\t')), lineFeed(QLatin1Char('\n')), object(QChar(0xFFFC));
+
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        const pugi::xml_node node = frame.next;
+        if (!node) {
+            if (stack.size() > 1)
+                scope.pop(frame.mark);
+            stack.pop_back();
+            continue;
+        }
+        frame.next = node.next_sibling();
+        if (node.type() != pugi::node_element)
+            continue;
+        const bool reading = frame.reading;
+        const std::size_t mark = scope.push(node);
+        const bool word = isWordNamespace(scope.resolve(prefix(node)));
+        const std::string_view local = localName(node);
+        if (!reading) {
+            if (word && local == "p") {
+                if (!bodyParagraphs.empty())
+                    append(bodyParagraphs.back(), Kind::paragraph, lineFeed);
+                bodyParagraphs.push_back(node);
+                stack.push_back({node.first_child(), mark, true});
+            } else {
+                stack.push_back({node.first_child(), mark, false});
+            }
+        } else if (word && local == "t") {
+            append(node, Kind::text, stringValue(node));
+            scope.pop(mark);
+            continue;
+        } else if (word && local == "tab") {
+            append(node, Kind::tab, tab);
+            scope.pop(mark);
+            continue;
+        } else if (word && (local == "br" || local == "cr")) {
+            append(node, Kind::lineBreak, lineFeed);
+            scope.pop(mark);
+            continue;
+        } else if (word && (local == "drawing" || local == "pict" || local == "object")) {
+            append(node, Kind::object, object);
+            scope.pop(mark);
+            continue;
+        } else if (word && (local == "del" || local == "pPr" || local == "rPr" || local == "instrText")) {
+            scope.pop(mark);
+            continue;
+        } else {
+            stack.push_back({node.first_child(), mark, true});
+        }
+        if (stack.size() > maxDepth)
+            throw WordError::invalid();
+    }
+}
+
+QList<OutlineEntry> WordDocumentPart::outline(const HeadingLevels &levels) const
+{
+    // Where each paragraph's pieces start and end.
+    std::vector<std::pair<qsizetype, qsizetype>> spans(bodyParagraphs.size(), {-1, -1});
+    for (const Unit &unit : textUnits) {
+        auto &span = spans[std::size_t(unit.paragraph)];
+        if (span.first < 0)
+            span.first = unit.location;
+        span.second = unit.end();
+    }
+    QList<OutlineEntry> entries;
+    for (std::size_t i = 0; i < bodyParagraphs.size(); ++i) {
+        const pugi::xml_node properties = child(bodyParagraphs[i], "pPr");
+        int level = 0;
+        if (const auto own = value(child(properties, "outlineLvl"))) {
+            if (const auto v = parseInteger(*own)) {
+                // A paragraph's own outline level decides, in range or not.
+                if (*v < 0 || *v > 8)
+                    continue;
+                level = int(*v) + 1;
+            }
+        }
+        if (level == 0) {
+            const auto style = value(child(properties, "pStyle"));
+            const auto found = levels.constFind(style ? toQString(*style) : QString());
+            if (found == levels.cend())
+                continue;
+            level = *found;
+        }
+        if (level < 1 || level > 9 || spans[i].first < 0)
+            continue;
+        const QString title = flatText.mid(spans[i].first, spans[i].second - spans[i].first).trimmed();
+        if (title.isEmpty())
+            continue;
+        entries.append(OutlineEntry{title, spans[i].first, level});
+    }
+    return entries;
+}
+
+std::optional<qint64> WordDocumentPart::parseInteger(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10 - 1;
+    qint64 magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (magnitude < limit)
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+HeadingLevels WordDocumentPart::readHeadingLevels(const QByteArray &styles)
+{
+    Part parsed;
+    try {
+        parsed = parse(styles);
+    } catch (const Error &) {
+        return {};
+    }
+    const pugi::xml_node root = parsed.document->document_element();
+    if (!root)
+        return {};
+    static const QRegularExpression headingName(QStringLiteral("^(heading|заголовок)\\s*[1-9]$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    HeadingLevels levels;
+    for (int pass = 0; pass < headingPasses; ++pass) {
+        for (pugi::xml_node candidate = root.first_child(); candidate; candidate = candidate.next_sibling()) {
+            if (candidate.type() != pugi::node_element)
+                continue;
+            const auto id = value(candidate, "styleId");
+            if (!id)
+                continue;
+            const QString key = toQString(*id);
+            if (const auto own = value(child(child(candidate, "pPr"), "outlineLvl"))) {
+                const auto v = parseInteger(*own);
+                if (v && *v >= 0 && *v <= 8) {
+                    levels.insert(key, int(*v) + 1);
+                    continue;
+                }
+            }
+            if (const auto base = value(child(candidate, "basedOn"))) {
+                const auto found = levels.constFind(toQString(*base));
+                if (found != levels.cend()) {
+                    levels.insert(key, *found);
+                    continue;
+                }
+            }
+            if (const auto name = value(child(candidate, "name"))) {
+                const QString text = toQString(*name);
+                if (headingName.match(text).hasMatch())
+                    levels.insert(key, text.right(1).toInt());
+            }
+        }
+    }
+    return levels;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "document/word/WordXml.h"
+#include "platform/TextRange.h"
+#include "writing/OutlineEntry.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// Paragraph style identifier to heading level 1 to 9.
+using HeadingLevels = QHash<QString, int>;
+
+// The parsed "word/document.xml" of a package with its flat text: the body's paragraphs in
+// document order as plain text, and the map from every piece of it to the element that made it.
+// Works on the XML alone, without an archive.
+class WordDocumentPart {
+public:
+    enum class Kind { text, tab, lineBreak, paragraph, object };
+    // One piece of the flat text; positions in UTF-16 code units.
+    struct Unit {
+        pugi::xml_node node;      // the element; for a separator, the paragraph it ends
+        qsizetype paragraph = 0;  // index into paragraphs()
+        qsizetype location = 0;
+        qsizetype length = 0;
+        Kind kind = Kind::text;
+
+        qsizetype end() const { return location + length; }
+    };
+
+    // Parses and checks a document part; throws WordError::invalid() (no document, no body, no
+    // paragraph, a document type declaration, too deep) or the parser's error.
+    explicit WordDocumentPart(const QByteArray &xml);
+    // A deep copy of the tree, with its own map.
+    WordDocumentPart(const WordDocumentPart &other);
+    WordDocumentPart &operator=(const WordDocumentPart &) = delete;
+
+    const QString &text() const { return flatText; }
+    const std::vector<Unit> &units() const { return textUnits; }
+    const std::vector<pugi::xml_node> &paragraphs() const { return bodyParagraphs; }
+    QList<OutlineEntry> outline(const HeadingLevels &levels) const;
+
+    // Edits the tree so that the range of the flat text holds the replacement, and rebuilds the
+    // map; the caller verifies the result. Throws WordError::protectedStructure() for a refusal.
+    void apply(TextRange range, const QString &replacement);
+    QByteArray serialize() const { return WordXml::serialize(part); }
+    bool canEncode(const QString &text) const { return WordXml::canEncode(part, text); }
+
+    // The heading levels of a styles part; never fails (a bad part gives none).
+    static HeadingLevels readHeadingLevels(const QByteArray &styles);
+    // A decimal integer: an optional sign and digits, nothing else; values too large for the
+    // type saturate so they stay out of every level range.
+    static std::optional<qint64> parseInteger(std::string_view text);
+
+private:
+    void rebuild();
+    pugi::xml_node body() const;
+
+    WordXml::Part part;
+    std::vector<Unit> textUnits;
+    std::vector<pugi::xml_node> bodyParagraphs;
+    QString flatText;
+};
