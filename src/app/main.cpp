@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/PlatformTranslations.h"
 #include "app/settings/FontCatalog.h"
 #include "app/settings/Localization.h"
@@ -6,7 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -16,15 +17,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("tavelin"));
     QApplication::setWindowIcon(QIcon(Bundle::resource(QStringLiteral("tavelin"), QStringLiteral("svg"), QStringLiteral("icons"))));
 
+    AppDelegate delegate;
     FontCatalog::registerBundledFonts();
     Settings &settings = Settings::shared();
     installPlatformTranslations(settings.language().resolved(Localization::systemLanguages()));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavelin"));
-    window.resize(1200, 760);
-    window.show();
-    window.raise();
-    window.activateWindow();
+    delegate.applicationWillFinishLaunching();
+    delegate.openFiles(AppDelegate::filesFromArguments(QCoreApplication::arguments()));
+    delegate.applicationDidFinishLaunching();
     return app.exec();
 }

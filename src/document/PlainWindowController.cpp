@@ -1,0 +1,106 @@
+#include "document/PlainWindowController.h"
+
+#include "document/StorageText.h"
+#include "document/TavelinDocument.h"
+#include "platform/UndoManager.h"
+
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QTextCursor>
+#include <QTextEdit>
+
+std::function<void(QMainWindow &, TavelinDocument &)> PlainWindowController::menuInstaller;
+
+namespace {
+// Undo and Redo belong to the document's undo manager: the text view must not take their keys.
+class PlainTextView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+                event->ignore();
+                return false;
+            }
+        }
+        return QTextEdit::event(event);
+    }
+};
+}
+
+PlainWindowController::PlainWindowController(TavelinDocument &document)
+    : WindowController(new QMainWindow), m_document(document)
+{
+    auto *main = static_cast<QMainWindow *>(window());
+    main->resize(900, 700);
+    m_textView = new PlainTextView(main);
+    m_textView->setDocument(&document.storage());
+    m_textView->setAcceptRichText(bool(document.richText()));
+    main->setCentralWidget(m_textView);
+    m_textView->setFocus();
+    m_lastText = document.text();
+    connect(&document.storage(), &QTextDocument::contentsChange, this, &PlainWindowController::storageChanged);
+    connect(&document, &TavelinDocument::saveStatusChanged, this, &PlainWindowController::updateTitle);
+    connect(&document, &TavelinDocument::contentReplaced, this, [this] {
+        m_lastText = m_document.text();
+        m_textView->setAcceptRichText(bool(m_document.richText()));
+    });
+    if (menuInstaller)
+        menuInstaller(*main, document);
+    updateTitle();
+}
+
+PlainWindowController::~PlainWindowController() = default;
+
+void PlainWindowController::windowWillClose()
+{
+    disconnect(&m_document.storage(), nullptr, this, nullptr);
+}
+
+void PlainWindowController::updateTitle()
+{
+    window()->setWindowTitle(QStringLiteral("Tavelin \u2014 ") + m_document.displayName());
+}
+
+// Every change of the text becomes one undo step: the differing middle of the old and new text.
+void PlainWindowController::storageChanged()
+{
+    if (m_document.isReplacingContent()) {
+        m_lastText = m_document.text();
+        return;
+    }
+    const QString now = m_document.text();
+    if (now == m_lastText)
+        return;  // a change of formats only
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(now.size(), m_lastText.size());
+    while (prefix < shorter && now[prefix] == m_lastText[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == m_lastText[m_lastText.size() - 1 - suffix])
+        ++suffix;
+    const QString removed = m_lastText.mid(prefix, m_lastText.size() - prefix - suffix);
+    const qsizetype insertedLength = now.size() - prefix - suffix;
+    m_lastText = now;
+    if (UndoManager *undo = m_document.undoManager()) {
+        QPointer<PlainWindowController> self(this);
+        undo->registerUndo(this, [self, prefix, insertedLength, removed] {
+            if (self)
+                self->replace(prefix, insertedLength, removed);
+        });
+    }
+    m_document.changed();
+}
+
+void PlainWindowController::replace(qsizetype location, qsizetype length, const QString &text)
+{
+    QTextCursor cursor(&m_document.storage());
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    m_textView->setTextCursor(cursor);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "document/DocumentFormats.h"
+#include "document/PdfExportLink.h"
+#include "document/PlainText.h"
+#include "document/WritingToolsLink.h"
+#include "platform/Document.h"
+
+#include <QTextDocument>
+#include <QTimer>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+// The document of the three editable text types: plain UTF-8 text, RTF and Word packages. Owns
+// the edited text, the opened package or RTF content, its recovery identity and save state.
+class TavelinDocument : public Document {
+    Q_OBJECT
+public:
+    static constexpr int checkpointDelayMs = 900;
+
+    explicit TavelinDocument(QObject *parent = nullptr);
+    ~TavelinDocument() override;
+
+    QTextDocument &storage() { return m_storage; }
+    const QTextDocument &storage() const { return m_storage; }
+    // The storage's text, through the one accessor.
+    QString text() const;
+
+    const WordPackagePtr &word() const { return m_word; }
+    const RichTextContentPtr &richText() const { return m_richText; }
+
+    QUuid recoveryID() const { return m_recoveryID; }
+    void setRecoveryID(const QUuid &id) { m_recoveryID = id; }
+    std::optional<QUuid> writingIdentity() const { return m_writingIdentity; }
+    void setWritingIdentity(const std::optional<QUuid> &id) { m_writingIdentity = id; }
+    std::optional<QString> customTitle() const { return m_customTitle; }
+    void setCustomTitle(const std::optional<QString> &title) { m_customTitle = title; }
+    bool recoveryEnabled() const { return m_recoveryEnabled; }
+    void setRecoveryEnabled(bool enabled) { m_recoveryEnabled = enabled; }
+    bool isCheckpointPending() const { return m_checkpointTimer.isActive(); }
+
+    // Status keys the editor shows; every assignment announces saveStatusChanged.
+    QString saveState() const { return m_saveState; }
+    void setSaveState(const QString &state);
+    QString saveDetail() const { return m_saveDetail; }
+    void setSaveDetail(const QString &detail);
+    bool hasRecovery() const { return m_hasRecovery; }
+    void setHasRecovery(bool has) { m_hasRecovery = has; }
+    bool saveInProgress() const { return m_saveInProgress; }
+    // True while a read replaces the storage's contents: not an edit.
+    bool isReplacingContent() const { return m_replacingContent; }
+
+    WindowController *editorController() const { return m_editorController; }
+    // The writing tools, made on first use; null when the application installed no factory.
+    WritingToolsLink *writing();
+    static void setWritingToolsFactory(WritingToolsFactory factory);
+    // The window the document makes for itself; a plain text window unless replaced.
+    using WindowFactory = std::function<WindowController *(TavelinDocument &document)>;
+    static void setWindowFactory(WindowFactory factory);
+    static void setPdfExportFactory(PdfExportFactory factory);
+    static bool pdfExportFactoryInstalled();
+    static std::unique_ptr<PdfExportLink> makePdfExporter(TavelinDocument &document);
+    PdfExportLink *pdfExporter() const { return m_pdfExporter.get(); }
+
+    // The document platform's questions.
+    bool autosavesInPlace() const override { return true; }
+    QString displayName() const override;
+    void makeWindowControllers() override;
+    QString fileNameExtension(const QString &type, SaveOperation operation) const override;
+    bool prepareSavePanel(SavePanel &panel) override;
+    QStringList writableTypes(SaveOperation operation) const override;
+    bool validateUserInterfaceItem(const QString &action) const override;
+    QByteArray data(const QString &type) override;
+    void read(const QByteArray &bytes, const QString &type) override;
+    void readOnMain(const QByteArray &bytes, const QString &type);
+    void save(const QString &path, const QString &type, SaveOperation operation, SaveCompletion completion) override;
+    void close() override;
+
+    QByteArray wordData();
+    QByteArray rtfData();
+
+    // Changes and checkpoints.
+    void changed();
+    void checkpoint();
+    void writeRecovery(bool closed);
+
+    // Actions.
+    void saveAsNewFile();
+    void exportWord();
+    void exportRTF();
+    void exportPDF();
+
+    // A new package after an applied edit, with an undo step back to the previous one.
+    void installWordEdit(const WordPackagePtr &package);
+
+signals:
+    // After every assignment of the save state or detail: the editor refreshes its chrome.
+    void saveStatusChanged();
+    // After a read replaced the contents, or a save changed whether the text is rich.
+    void contentReplaced();
+
+protected:
+    void flushPendingWork() override;
+
+private:
+    void finishSave(SaveOperation operation, const QString &path, const QString &type, const std::optional<Error> &error);
+    void restoreWordSnapshot(const WordPackagePtr &package);
+    void exportCopy(const QString &type, const std::function<QByteArray()> &bytes);
+    QString detailForType(const QString &type) const;
+
+    QTextDocument m_storage;
+    WordPackagePtr m_word;
+    RichTextContentPtr m_richText;
+    QUuid m_recoveryID;
+    std::optional<QUuid> m_writingIdentity;
+    std::optional<QString> m_customTitle;
+    bool m_recoveryEnabled = true;
+    QTimer m_checkpointTimer;
+    QString m_saveState = QStringLiteral("unsaved");
+    QString m_saveDetail;
+    bool m_hasRecovery = false;
+    bool m_saveInProgress = false;
+    bool m_replacingContent = false;
+    QPointer<WindowController> m_editorController;
+    std::unique_ptr<WritingToolsLink> m_writing;
+    std::unique_ptr<PdfExportLink> m_pdfExporter;
+    PlainText m_plain;
+};

@@ -1,0 +1,91 @@
+// The text document's export commands and the undo of Word edits.
+#include "document/TavelinDocument.h"
+
+#include "app/settings/Localization.h"
+#include "platform/AtomicFile.h"
+#include "platform/DocumentController.h"
+#include "platform/DocumentTypes.h"
+#include "platform/SavePanel.h"
+#include "platform/UndoManager.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+QString withoutExtension(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char(' ')) || suffix.size() + 1 >= name.size())
+        return name;
+    return name.left(name.size() - suffix.size() - 1);
+}
+}
+
+void TavelinDocument::exportWord()
+{
+    exportCopy(DocumentTypes::word, [this] { return wordData(); });
+}
+
+void TavelinDocument::exportRTF()
+{
+    exportCopy(DocumentTypes::rtf, [this] { return rtfData(); });
+}
+
+void TavelinDocument::exportCopy(const QString &type, const std::function<QByteArray()> &bytes)
+{
+    QWidget *sheetWindow = window();
+    if (!sheetWindow)
+        return;
+    SavePanel panel;
+    panel.allowedType = type;
+    panel.nameFieldStringValue = withoutExtension(displayName()) + QLatin1Char('.') + DocumentTypes::preferredExtension(type);
+    panel.directory = filePath().isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                           : QFileInfo(filePath()).absolutePath();
+    QPointer<TavelinDocument> self(this);
+    if (!panel.runModal(sheetWindow) || !self || panel.url().isEmpty())
+        return;
+    const QString target = panel.url();
+    if (DocumentController *controller = DocumentController::shared(); controller && controller->documentForPath(target)) {
+        // Writing over an open document's file would be overwritten again by its next autosave.
+        presentError(Error::cocoa(CocoaError::fileWriteUnknown,
+                                  Lf(QStringLiteral("fileOpenElsewhere"), {QFileInfo(target).fileName()})));
+        return;
+    }
+    try {
+        writeFileAtomically(target, bytes());
+    } catch (const Error &error) {
+        presentError(error);
+    }
+}
+
+void TavelinDocument::exportPDF()
+{
+    if (!pdfExportFactoryInstalled())
+        return;
+    if (m_pdfExporter)
+        m_pdfExporter->close();
+    m_pdfExporter = makePdfExporter(*this);
+    if (m_pdfExporter)
+        m_pdfExporter->showWindow();
+}
+
+void TavelinDocument::installWordEdit(const WordPackagePtr &package)
+{
+    if (!m_word)
+        return;
+    WordPackagePtr previous = m_word;
+    UndoManager *undo = undoManager();
+    if (undo && !undo->isUndoing() && !undo->isRedoing())
+        undo->registerUndo(this, [this, previous] { restoreWordSnapshot(previous); });
+    m_word = package;
+}
+
+void TavelinDocument::restoreWordSnapshot(const WordPackagePtr &package)
+{
+    if (!m_word)
+        return;
+    WordPackagePtr current = m_word;
+    if (UndoManager *undo = undoManager())
+        undo->registerUndo(this, [this, current] { restoreWordSnapshot(current); });
+    m_word = package;
+}
