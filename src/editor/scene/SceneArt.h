@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRectF>
+#include <functional>
+
+// Small drawing helpers shared by the scene's views: soft shadows, sprites at the target's
+// device pixel ratio and the shared colour notation.
+namespace SceneArt {
+QColor hex(quint32 rgb, qreal alpha = 1.0);
+
+// Blurs an image's alpha (and colour, premultiplied) with a Gaussian of the given sigma in
+// device pixels, by three box passes each way.
+void blur(QImage &image, qreal sigma);
+
+// Paints `shape` with a shadow beneath it into a transparent sprite. The shape is drawn in
+// logical coordinates relative to `bounds` (the shape's extent without the shadow); the shadow
+// is black at `alpha`, moved by `offset` (y down) and blurred by the platform's blur radius
+// (sigma = radius / 2). `origin` receives where the sprite's top-left lies relative to bounds.
+QPixmap shadowedSprite(const QRectF &bounds, qreal dpr, qreal alpha, QPointF offset, qreal blurRadius,
+                       const std::function<void(QPainter &)> &shadowShape,
+                       const std::function<void(QPainter &)> &shape, QPointF *origin);
+
+// A transparent image of a logical size at a device pixel ratio, ready to paint on.
+QImage canvas(QSizeF logical, qreal dpr);
+
+// The device pixel ratio of what a painter draws on.
+qreal ratioOf(const QPainter &painter);
+}
