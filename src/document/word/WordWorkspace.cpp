@@ -19,7 +19,12 @@ constexpr mode_t privateFileMode = 0600;
 WordWorkspace::WordWorkspace()
 {
     const QString name = QLatin1String(namePrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    folder = QDir(QDir::tempPath()).filePath(name);
+    // Qt gives an empty temporary path when TMPDIR names no folder; never fall back to the
+    // current folder.
+    const QString base = QDir::tempPath();
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        throw fileError(CocoaError::fileWriteUnknown);
+    folder = QDir(base).filePath(name);
     if (::mkdir(QFile::encodeName(folder).constData(), privateFolderMode) != 0) {
         const int err = errno;
         folder.clear();

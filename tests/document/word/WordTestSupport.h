@@ -106,7 +106,10 @@ inline QByteArray entry(const QByteArray &archive, const QString &name)
 {
     QTemporaryDir folder;
     const QString path = writeTemporary(folder, QStringLiteral("a.zip"), archive);
-    return runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-p"), path, name});
+    // unzip reads names as wildcard patterns: "[" opens a set.
+    QString pattern = name;
+    pattern.replace(QLatin1String("["), QLatin1String("[[]"));
+    return runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-p"), path, pattern});
 }
 
 // The body of a document part as written, for comparing edits.
