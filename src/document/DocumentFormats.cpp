@@ -1,10 +1,9 @@
 #include "document/DocumentFormats.h"
 
-#include "app/settings/Localization.h"
+#include "document/rtf/RichTextContent.h"
+#include "document/rtf/RtfWriter.h"
 #include "document/word/WordPackage.h"
-#include "platform/FileError.h"
 
-// Until the RTF reader is linked in, RTF documents are refused.
 namespace DocumentFormats {
 WordPackagePtr openWord(const QByteArray &bytes)
 {
@@ -21,21 +20,24 @@ QByteArray wordBytes(const WordPackage &package)
     return package.data();
 }
 
-RichTextContentPtr openRtf(const QByteArray &)
+RichTextContentPtr openRtf(const QByteArray &bytes)
 {
-    throw fileError(CocoaError::featureUnsupported);
+    return std::make_shared<const RichTextContent>(bytes);
 }
 
-void loadRtf(const RichTextContent &, QTextDocument &) {}
-
-QByteArray rtfBytes(const RichTextContent &, const QTextDocument &)
+void loadRtf(const RichTextContent &content, QTextDocument &storage)
 {
-    throw fileError(CocoaError::featureUnsupported);
+    content.originalText().loadInto(storage);
 }
 
-QByteArray rtfFromText(const QTextDocument &)
+QByteArray rtfBytes(const RichTextContent &content, const QTextDocument &storage)
 {
-    throw fileError(CocoaError::featureUnsupported);
+    return content.data(storage);
+}
+
+QByteArray rtfFromText(const QTextDocument &text)
+{
+    return RtfWriter::write(RichText::fromDocument(text));
 }
 
 Error legacyWordError()

@@ -15,7 +15,8 @@ PlainText PlainText::decode(const QByteArray &bytes)
     plain.m_bom = bytes.startsWith(byteOrderMark);
     const QByteArrayView body = QByteArrayView(bytes).sliced(plain.m_bom ? byteOrderMark.size() : 0);
     // A second byte-order mark is content; the first one we keep aside ourselves.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless, so that a sequence cut off at the end of the file is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError())
         throw Error::cocoa(CocoaError::fileReadInapplicableStringEncoding, L(QStringLiteral("utf8Error")));
