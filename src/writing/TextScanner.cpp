@@ -6,16 +6,7 @@
 #include <cstdint>
 
 namespace {
-// Grapheme cluster break classes of UAX 29.
-enum Class : std::uint8_t {
-    Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend, SpacingMark, L, V, T, LV, LVT
-};
-
-constexpr std::uint8_t classMask = 0x0f;
-constexpr std::uint8_t pictographicBit = 0x10;
-constexpr std::uint8_t whiteSpaceBit = 0x20;
-constexpr std::uint8_t alphanumericBit = 0x40;
-constexpr std::uint8_t spaceOrTabBit = 0x80;
+using namespace TextScanner::Flags;
 
 std::uint8_t classFromIcu(UChar32 c)
 {
@@ -41,71 +32,62 @@ std::uint8_t computeFlags(UChar32 c)
 {
     std::uint8_t flags = classFromIcu(c);
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))
-        flags |= pictographicBit;
+        flags |= pictographic;
     if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))
-        flags |= whiteSpaceBit;
+        flags |= whiteSpace;
     if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE)
-        flags |= alphanumericBit;
+        flags |= alphanumeric;
     if (c == '\t' || u_charType(c) == U_SPACE_SEPARATOR)
-        flags |= spaceOrTabBit;
+        flags |= spaceOrTab;
     return flags;
 }
 
 // Every statistic walks the whole text, so the plane almost all text lives in is a table.
-const std::array<std::uint8_t, 0x10000> &basicPlane()
+std::array<std::uint8_t, 0x10000> buildBasicPlane()
 {
-    static const auto table = [] {
-        std::array<std::uint8_t, 0x10000> flags {};
-        for (UChar32 c = 0; c < 0x10000; ++c)
-            flags[size_t(c)] = computeFlags(c);
-        return flags;
-    }();
-    return table;
-}
-
-inline std::uint8_t flagsOf(char32_t c)
-{
-    return c < 0x10000 ? basicPlane()[c] : computeFlags(UChar32(c));
+    std::array<std::uint8_t, 0x10000> flags {};
+    for (UChar32 c = 0; c < 0x10000; ++c)
+        flags[size_t(c)] = computeFlags(c);
+    return flags;
 }
 }
 
 namespace TextScanner {
-char32_t codePointAt(const QChar *text, qsizetype length, qsizetype index, int *units)
+const std::uint8_t *basicPlane()
 {
-    const char16_t unit = text[index].unicode();
-    if (QChar::isHighSurrogate(unit) && index + 1 < length && QChar::isLowSurrogate(text[index + 1].unicode())) {
-        *units = 2;
-        return QChar::surrogateToUcs4(unit, text[index + 1].unicode());
-    }
-    *units = 1;
-    return unit;
+    static const std::array<std::uint8_t, 0x10000> table = buildBasicPlane();
+    return table.data();
+}
+
+std::uint8_t supplementaryFlags(char32_t c)
+{
+    return computeFlags(UChar32(c));
 }
 
 bool isWhiteSpace(char32_t c)
 {
-    return flagsOf(c) & whiteSpaceBit;
+    return flagsOf(c, basicPlane()) & whiteSpace;
 }
 
 bool isAlphanumeric(char32_t c)
 {
-    return flagsOf(c) & alphanumericBit;
+    return flagsOf(c, basicPlane()) & alphanumeric;
 }
 
 bool isSpaceOrTab(char32_t c)
 {
-    return flagsOf(c) & spaceOrTabBit;
+    return flagsOf(c, basicPlane()) & spaceOrTab;
 }
 
 bool isPrepend(char32_t c)
 {
-    return (flagsOf(c) & classMask) == Prepend;
+    return (flagsOf(c, basicPlane()) & classMask) == Prepend;
 }
 
-bool GraphemeBreaker::startsCluster(char32_t c)
+bool GraphemeBreaker::startsClusterSlowly(std::uint8_t flags)
 {
-    const std::uint8_t flags = flagsOf(c);
     const int current = flags & classMask;
-    const bool pictographic = flags & pictographicBit;
+    const bool isPictographic = flags & pictographic;
     const int p = previous;
     bool starts = true;
     if (p < 0)
@@ -122,13 +104,13 @@ bool GraphemeBreaker::startsCluster(char32_t c)
         starts = false;
     else if (current == Extend || current == ZWJ || current == SpacingMark || p == Prepend)
         starts = false;
-    else if (pictographZwj && pictographic)
+    else if (pictographZwj && isPictographic)
         starts = false;
     else if (p == RegionalIndicator && current == RegionalIndicator && regionalRun % 2 == 1)
         starts = false;
 
     regionalRun = current == RegionalIndicator ? regionalRun + 1 : 0;
-    if (pictographic) {
+    if (isPictographic) {
         pictographRun = true;
         pictographZwj = false;
     } else if (current == Extend && pictographRun) {
@@ -148,11 +130,12 @@ qsizetype clusterCount(const QString &text)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
+    const std::uint8_t *plane = basicPlane();
     GraphemeBreaker breaker;
     qsizetype count = 0;
     for (qsizetype i = 0; i < length;) {
         int units = 1;
-        if (breaker.startsCluster(codePointAt(data, length, i, &units)))
+        if (breaker.startsCluster(flagsOf(codePointAt(data, length, i, &units), plane)))
             ++count;
         i += units;
     }
@@ -189,8 +172,12 @@ qsizetype paragraphEnd(const QString &text, qsizetype start)
     const QChar *data = text.constData();
     const qsizetype length = text.size();
     qsizetype end = start;
-    while (end < length && !isParagraphTerminator(data[end].unicode()))
+    while (end < length) {
+        const char16_t unit = data[end].unicode();
+        if (unit <= u'\r' ? (unit == u'\n' || unit == u'\r') : unit == 0x2029)
+            break;
         ++end;
+    }
     if (end == length)
         return end;
     if (data[end] == u'\r' && end + 1 < length && data[end + 1] == u'\n')

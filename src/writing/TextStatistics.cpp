@@ -15,14 +15,14 @@ struct WordCounter {
     bool inPiece = false;
     bool pieceIsWord = false;
 
-    void cluster(char32_t first)
+    void cluster(std::uint8_t firstFlags)
     {
-        if (isWhiteSpace(first)) {
+        if (firstFlags & Flags::whiteSpace) {
             finishPiece();
             return;
         }
         inPiece = true;
-        pieceIsWord = pieceIsWord || isAlphanumeric(first);
+        pieceIsWord = pieceIsWord || (firstFlags & Flags::alphanumeric);
     }
 
     void finishPiece()
@@ -39,6 +39,7 @@ TextStatistics::TextStatistics(const QString &text)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
+    const std::uint8_t *plane = basicPlane();
     GraphemeBreaker clusters;
     // The characters left once white space is removed are counted as the joined text would
     // segment them, so a mark or a flag half separated by a space joins its neighbour there.
@@ -47,13 +48,13 @@ TextStatistics::TextStatistics(const QString &text)
     bool inSpace = false;
     for (qsizetype i = 0; i < length;) {
         int units = 1;
-        const char32_t c = codePointAt(data, length, i, &units);
-        if (clusters.startsCluster(c)) {
+        const std::uint8_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
+        if (clusters.startsCluster(flags)) {
             ++characters;
-            inSpace = isWhiteSpace(c);
-            counter.cluster(c);
+            inSpace = flags & Flags::whiteSpace;
+            counter.cluster(flags);
         }
-        if (!inSpace && joined.startsCluster(c))
+        if (!inSpace && joined.startsCluster(flags))
             ++withoutSpaces;
         i += units;
     }
@@ -63,8 +64,18 @@ TextStatistics::TextStatistics(const QString &text)
 
 qint64 TextStatistics::countWords(const QString &text)
 {
+    const QChar *data = text.constData();
+    const qsizetype length = text.size();
+    const std::uint8_t *plane = basicPlane();
+    GraphemeBreaker clusters;
     WordCounter counter;
-    forEachCluster(text, [&counter](qsizetype, qsizetype, char32_t first) { counter.cluster(first); });
+    for (qsizetype i = 0; i < length;) {
+        int units = 1;
+        const std::uint8_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
+        if (clusters.startsCluster(flags))
+            counter.cluster(flags);
+        i += units;
+    }
     counter.finishPiece();
     return counter.words;
 }
