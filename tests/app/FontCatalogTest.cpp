@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "support/TestMain.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QProcess>
 #include <QSet>
@@ -54,7 +55,7 @@ private slots:
         Defaults defaults(dir.filePath("d.conf"));
         Settings settings(defaults);
         settings.setFontName("OldStandardTT-Regular");
-        QVERIFY(QFontInfo(settings.font()).fixedPitch());
+        QCOMPARE(QFontInfo(settings.font()).family(), QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
         QCOMPARE(settings.fontName(), QStringLiteral("OldStandardTT-Regular"));
     }
 

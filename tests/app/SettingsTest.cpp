@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "support/TestMain.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QSignalSpy>
 
@@ -201,7 +202,7 @@ private slots:
         const QFont font = settings.font();
         QCOMPARE(font.pixelSize(), 21);
         QCOMPARE(font.weight(), QFont::Normal);
-        QCOMPARE(QFontInfo(font).fixedPitch(), true);
+        QCOMPARE(QFontInfo(font).family(), QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
         QCOMPARE(settings.fontName(), QStringLiteral("NoSuchFont-Regular"));
     }
 
