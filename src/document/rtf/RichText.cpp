@@ -115,7 +115,7 @@ CharFormat fromQt(const QTextCharFormat &q)
     f.shadow = q.boolProperty(shadowText);
     if (q.isAnchor())
         f.link = q.anchorHref();
-    f.attachment = q.isImageFormat() || q.objectType() != QTextFormat::NoObject;
+    f.attachment = RichText::isAttachment(q);
     return f;
 }
 
@@ -207,6 +207,10 @@ Paragraph paragraphOf(const QTextBlock &block)
     Paragraph p;
     p.format = fromQt(block.blockFormat());
     p.mark = fromQt(block.charFormat());
+    // A paragraph mark is never an attachment or a link (after a table Qt reports the table's
+    // own object here; a mark inside a field's result takes the field's link).
+    p.mark.attachment = false;
+    p.mark.link.clear();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid() || fragment.length() == 0)
@@ -303,6 +307,13 @@ QTextTableFormat tableFormat(const TableShape &shape)
     format.setProperty(tableCellEdges, edges);
     return format;
 }
+}
+
+bool RichText::isAttachment(const QTextCharFormat &format)
+{
+    // Tables and their cells are objects too, but no attachments.
+    const int object = format.objectType();
+    return format.isImageFormat() || object == QTextFormat::ImageObject || object >= QTextFormat::UserObject;
 }
 
 QString Paragraph::text() const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QTextCharFormat;
 class QTextDocument;
 
 // The character properties a rich text keeps. Every run states its font, size and colour, so
@@ -106,6 +107,8 @@ struct RichText {
     // The characters, paragraphs joined by "\n".
     QString text() const;
     bool hasAttachment() const;
+    // An image or an object other than a table: what the content check refuses.
+    static bool isAttachment(const QTextCharFormat &format);
     // Appends to the last paragraph, merging with its last run when the format is the same.
     void append(const QString &text, const CharFormat &format);
 

@@ -55,8 +55,7 @@ void RichTextContent::checkAttachments(const QTextDocument &text)
 {
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+            if (RichText::isAttachment(it.fragment().charFormat()))
                 throw unsupportedError();
         }
     }
