@@ -1,6 +1,7 @@
 #include "writing/WritingTools.h"
 
 #include "app/settings/Localization.h"
+#include "writing/FileBookmark.h"
 
 WritingTools::WritingTools(WritingDocument &document, WritingStore &store, WritingClock &clock, QObject *parent)
     : QObject(parent), m_document(document), m_store(store), m_clock(clock)
@@ -26,7 +27,7 @@ WritingTools::WritingTools(WritingDocument &document, WritingStore &store, Writi
         m_revisions = m_store.revisions(m_id);
         emit revisionsChanged();
         if (path)
-            m_store.bind(m_id, *path);
+            bindPath(m_id, *path);
     } catch (const Error &failure) {
         m_writable = false;
         setError(L("writingLoadError") + QLatin1Char('\n') + failure.description);
@@ -127,6 +128,30 @@ void WritingTools::persist()
         m_dirty = false;
     } catch (const Error &failure) {
         setError(L("writingSaveError") + QLatin1Char('\n') + failure.description);
+        return;
+    }
+    refreshBoundBookmark();
+}
+
+void WritingTools::bindPath(const QUuid &id, const QString &filePath)
+{
+    m_store.bind(id, filePath);
+    m_boundBookmark = FileBookmark::make(filePath);
+}
+
+void WritingTools::refreshBoundBookmark()
+{
+    if (!m_writable || !m_boundPath)
+        return;
+    // One look at the file; the index is read and written only when the file was replaced.
+    const std::optional<QByteArray> bookmark = FileBookmark::make(*m_boundPath);
+    if (!bookmark || bookmark == m_boundBookmark)
+        return;
+    try {
+        m_store.refreshBookmark(m_id, *m_boundPath);
+        m_boundBookmark = bookmark;
+    } catch (const Error &failure) {
+        setError(L("writingSaveError") + QLatin1Char('\n') + failure.description);
     }
 }
 
@@ -143,10 +168,10 @@ void WritingTools::documentSaved(const QString &filePath)
             m_store.save(m_metadata, copy);
             for (const DocumentRevision &revision : std::as_const(m_revisions))
                 m_store.save(revision, copy);
-            m_store.bind(copy, filePath);
+            bindPath(copy, filePath);
             m_id = copy;
         } else {
-            m_store.bind(m_id, filePath);
+            bindPath(m_id, filePath);
         }
     } catch (const Error &failure) {
         setError(failure.description);
@@ -158,14 +183,9 @@ void WritingTools::documentSaved(const QString &filePath)
 
 void WritingTools::fileWritten(const QString &filePath)
 {
-    if (!m_writable || !m_boundPath
-        || !WritingStore::samePath(WritingStore::standardizedPath(*m_boundPath), WritingStore::standardizedPath(filePath)))
-        return;
-    try {
-        m_store.refreshBookmark(m_id, filePath);
-    } catch (const Error &failure) {
-        setError(L("writingSaveError") + QLatin1Char('\n') + failure.description);
-    }
+    if (m_boundPath
+        && WritingStore::samePath(WritingStore::standardizedPath(*m_boundPath), WritingStore::standardizedPath(filePath)))
+        refreshBoundBookmark();
 }
 
 void WritingTools::stop()
@@ -176,6 +196,5 @@ void WritingTools::stop()
     if (m_dirty || m_metadata.activeSession)
         persist();
     // The file may have been rewritten since it was bound; its next move must still be followed.
-    if (m_boundPath)
-        fileWritten(*m_boundPath);
+    refreshBoundBookmark();
 }

@@ -42,7 +42,8 @@ public:
     void textChanged(bool typed, const std::optional<QString> &replacement) override;
 
     // After every successful write of the document's file, autosaves included: an atomic write
-    // makes a new file, so the bookmark of its index entry is made again.
+    // makes a new file, so the bookmark of its index entry is made again. (Every save of the
+    // writing data and the stop also check the bookmark, for a writer that doesn't call this.)
     void fileWritten(const QString &filePath);
 
     void refresh();
@@ -91,6 +92,8 @@ signals:
 
 private:
     void reconcileBookmarks();
+    void bindPath(const QUuid &id, const QString &filePath);
+    void refreshBoundBookmark();
     void startClock();
     void setSessionPaused(bool paused);
     void updateSelectionStatistics(const QString &text);
@@ -104,6 +107,8 @@ private:
     WritingClock &m_clock;
     QUuid m_id;
     std::optional<QString> m_boundPath;
+    // The bound file's bookmark as last written to the index.
+    std::optional<QByteArray> m_boundBookmark;
     WritingMetadata m_metadata;
     QList<DocumentRevision> m_revisions;
     TextStatistics m_statistics;

@@ -58,11 +58,12 @@ class WritingDataTest : public QObject {
     }
 
     // What the document's save does: write the file atomically, then tell its writing tools.
-    static void save(Opened &opened, const QString &path, bool autosave = false)
+    static void save(Opened &opened, const QString &path, bool autosave = false, bool reportWrite = true)
     {
         writeFileAtomically(path, opened.document.content.toUtf8());
         opened.document.path = path;
-        opened.tools->fileWritten(path);
+        if (reportWrite)
+            opened.tools->fileWritten(path);
         if (!autosave)
             opened.tools->documentSaved(path);
     }
@@ -71,6 +72,8 @@ private slots:
     void init()
     {
         QDir(root()).removeRecursively();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
     }
 
     void documentLife()
@@ -114,8 +117,16 @@ private slots:
         reopened->tools->stop();
     }
 
+    void editedAutosavedClosedAndMovedFindsItsData_data()
+    {
+        QTest::addColumn<bool>("reportWrite");
+        QTest::newRow("the document reports its writes") << true;
+        QTest::newRow("only the close looks at the file") << false;
+    }
+
     void editedAutosavedClosedAndMovedFindsItsData()
     {
+        QFETCH(bool, reportWrite);
         WritingStore store;
         const QString path = dir.filePath("Novel.txt");
         writeFileAtomically(path, "Part 1\nIt begins.\n");
@@ -125,7 +136,7 @@ private slots:
             id = novel->tools->id();
             novel->tools->addBookmark("start");
             novel->document.typeText("More.\n");
-            save(*novel, path, true);  // an autosave: a new inode, no documentSaved
+            save(*novel, path, true, reportWrite);  // an autosave: a new inode, no documentSaved
             novel->tools->stop();
         }
         const QString moved = dir.filePath("drafts/Novel, first draft.txt");
