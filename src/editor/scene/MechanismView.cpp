@@ -50,6 +50,31 @@ QPainterPath rounded(const QRectF &rect, qreal radius)
     return path;
 }
 
+// The largest centred band of fully opaque rows and columns, found by growing from the middle.
+QRect opaqueCore(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    auto opaqueRow = [&](int y, int x0, int x1) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = x0; x < x1; ++x)
+            if (qAlpha(row[x]) != 255)
+                return false;
+        return true;
+    };
+    // Columns at 4 % and 96 %, then rows down from the middle until one is not opaque.
+    const int x0 = int(w * 0.04), x1 = int(w * 0.96);
+    int top = h / 2, bottom = h / 2;
+    if (!opaqueRow(top, x0, x1))
+        return {};
+    while (top > 0 && opaqueRow(top - 1, x0, x1))
+        --top;
+    while (bottom < h - 1 && opaqueRow(bottom + 1, x0, x1))
+        ++bottom;
+    // Start on even device pixels so the core lines up with the logical grid at ratio 2.
+    const int alignedTop = (top + 1) & ~1, alignedLeft = (x0 + 1) & ~1;
+    return QRect(QPoint(alignedLeft, alignedTop), QPoint((x1 & ~1) - 1, ((bottom + 1) & ~1) - 1));
+}
+
 // A pre-scaled copy of a bitmap for one target size, so a frame only blits it.
 QPixmap scaledFor(const QImage &image, QSizeF size, qreal dpr)
 {
@@ -226,37 +251,31 @@ void MechanismView::paintMinimal(QPainter &painter)
     if (!showHead)
         return;
 
-    // The arm and slug, drawn with the head's x and top at the origin.
+    // The arm and the slug, with the head's x and top at the origin. The arm's shadow is one
+    // sprite of the longest arm, shown from the slug down, so a stroke never builds a sprite.
     if (armsFor != s || armsDpr != dpr) {
-        arms.clear();
+        const QRectF stem(-3 * s, -47 * s, 6 * s, 50 * s);
+        const QRectF slug(-15 * s, -3 * s, 30 * s, 7 * s);
+        stemSprite.pixmap = SceneArt::shadowedSprite(
+            stem, dpr, 0.8, QPointF(1, 7), 10, [&](QPainter &p) { p.fillPath(rounded(stem, 1), Qt::black); },
+            [&](QPainter &p) { p.fillPath(rounded(stem, 1), hex(0x272016)); }, &stemSprite.origin);
+        stemSprite.origin += stem.topLeft();
+        slugSprite.pixmap = SceneArt::shadowedSprite(
+            slug, dpr, 0.8, QPointF(1, 7), 10, [&](QPainter &p) { p.fillPath(rounded(slug, 1), Qt::black); },
+            [&](QPainter &p) { p.fillPath(rounded(slug, 1), hex(0x272016)); }, &slugSprite.origin);
+        slugSprite.origin += slug.topLeft();
         armsFor = s;
         armsDpr = dpr;
     }
-    const qreal lift = std::clamp(strike, 0.0, 1.0) * 14 * s;
-    const int liftKey = int(std::lround(lift * dpr));
-    const qreal L = liftKey / dpr;
-    auto arm = arms.find(liftKey);
-    if (arm == arms.end()) {
-        const QRectF stem(-3 * s, -33 * s - L, 6 * s, 36 * s + L);
-        const QRectF slug(-15 * s, -36 * s - L, 30 * s, 7 * s);
-        auto shapes = [&](QPainter &p, const QColor &colour) {
-            p.fillPath(rounded(stem, 1), colour);
-            p.fillPath(rounded(slug, 1), colour);
-        };
-        Sprite sprite;
-        const QRectF bounds = stem.united(slug);
-        sprite.pixmap = SceneArt::shadowedSprite(
-            bounds, dpr, 0.8, QPointF(1, 7), 10, [&](QPainter &p) { shapes(p, Qt::black); },
-            [&](QPainter &p) {
-                shapes(p, hex(0x272016));
-                p.fillRect(QRectF(-1.5 * s, -33 * s - L + 4 * s, 1.5 * s, 27 * s + L), hex(0xC09458));
-            },
-            &sprite.origin);
-        sprite.origin += bounds.topLeft();
-        arm = arms.insert(liftKey, sprite);
-    }
+    const qreal L = std::clamp(strike, 0.0, 1.0) * 14 * s;
     const QPointF headTop(head, railY - 29 * s);
-    painter.drawPixmap(headTop + arm->origin, arm->pixmap);
+    const qreal T = headTop.y() - 33 * s - L;
+    painter.save();
+    painter.setClipRect(QRectF(0, T, width(), height()));
+    painter.drawPixmap(headTop + stemSprite.origin, stemSprite.pixmap);
+    painter.restore();
+    painter.drawPixmap(QPointF(head, T) + slugSprite.origin, slugSprite.pixmap);
+    painter.fillRect(QRectF(head - 1.5 * s, T + 4 * s, 1.5 * s, 27 * s + L), hex(0xC09458));
 
     if (headSprite.pixmap.isNull() || headFor != s || headDpr != dpr) {
         const QRectF R(-80 * s, 0, 160 * s, 62 * s);
@@ -289,10 +308,25 @@ void MechanismView::paintClassic(QPainter &painter)
     const QRectF F = classicFrame();
     if (body.isNull() || bodyFor != F.size() || bodyDpr != dpr) {
         body = scaledFor(*image, F.size(), dpr);
+        // Where the body is wholly opaque a frame copies it; only its edges are blended.
+        const QImage scaled = body.toImage();
+        bodyCore = opaqueCore(scaled);
+        bodyCorePixmap = bodyCore.isEmpty() ? QPixmap()
+                                            : QPixmap::fromImage(scaled.copy(bodyCore).convertToFormat(QImage::Format_RGB32));
+        bodyCorePixmap.setDevicePixelRatio(dpr);
         bodyFor = F.size();
         bodyDpr = dpr;
     }
-    painter.drawPixmap(F.topLeft(), body);
+    if (bodyCore.isEmpty()) {
+        painter.drawPixmap(F.topLeft(), body);
+    } else {
+        const QRectF core(QPointF(bodyCore.topLeft()) / dpr, QSizeF(bodyCore.size()) / dpr);
+        painter.save();
+        painter.setClipRegion(QRegion(rect()) - QRegion(core.translated(F.topLeft()).toAlignedRect()));
+        painter.drawPixmap(F.topLeft(), body);
+        painter.restore();
+        painter.drawPixmap(F.topLeft() + core.topLeft(), bodyCorePixmap);
+    }
     if (strike > 0 && showHead)
         drawTypebar(painter, F, spoke, strike, std::min(strike * 12, 1.0));
 }

@@ -80,9 +80,11 @@ private:
     Sprite rail;
     qreal headFor = 0, headDpr = 0;
     Sprite headSprite;
-    QHash<int, Sprite> arms; // by the slug's lift in device pixels
+    Sprite stemSprite, slugSprite;
     qreal armsFor = 0, armsDpr = 0;
     QSizeF bodyFor;
     qreal bodyDpr = 0;
     QPixmap body;
+    QRect bodyCore; // in device pixels of `body`
+    QPixmap bodyCorePixmap;
 };

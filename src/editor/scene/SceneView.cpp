@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
+#include <vector>
 
 namespace {
 using SceneArt::hex;
@@ -110,7 +111,8 @@ const QPixmap &SceneView::backdrop(qreal dpr, bool studio)
         glow.setColorAt(1, hex(studio ? 0x161718 : 0x141311));
         p.fillRect(B, glow);
         p.end();
-        desk = {QPixmap::fromImage(image), QSizeF(size()), dpr, int(studio)};
+        // Opaque, so a frame copies it instead of blending it.
+        desk = {QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)), QSizeF(size()), dpr, int(studio)};
     }
     return desk.pixmap;
 }
@@ -146,40 +148,67 @@ const QPixmap &SceneView::sheetSurface(const SceneMetrics &m, qreal dpr, bool st
             p.fillRect(box, shade);
         }
         p.end();
-        sheet = {QPixmap::fromImage(image), area, dpr, variant};
+        sheet = {QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)), area, dpr, variant};
     }
     return sheet.pixmap;
 }
 
-const QPixmap &SceneView::lightFor(QSizeF area, qreal dpr)
+const QPixmap &SceneView::lightFor(QSizeF area, qreal dpr, qreal opacity)
 {
+    // Scaled once per size; the opacity is multiplied in once per value (light preference,
+    // paper style, head shown), which is faster to draw than a blend at partial opacity.
+    const int level = int(std::lround(opacity * 1000));
     if (lamp.pixmap.isNull() || lamp.size != area || lamp.dpr != dpr) {
-        const QImage scaled = light()
-                                  .scaled(std::max(1, int(std::lround(area.width() * dpr))),
-                                          std::max(1, int(std::lround(area.height() * dpr))), Qt::IgnoreAspectRatio,
-                                          Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        lamp = {withRatio(scaled, dpr), area, dpr, 0};
+        lampScaled = light()
+                         .scaled(std::max(1, int(std::lround(area.width() * dpr))),
+                                 std::max(1, int(std::lround(area.height() * dpr))), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        lamp = {QPixmap(), area, dpr, -1};
+    }
+    if (lamp.variant != level) {
+        QImage faded(lampScaled.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(opacity);
+        p.drawImage(0, 0, lampScaled);
+        p.end();
+        lamp.pixmap = withRatio(faded, dpr);
+        lamp.variant = level;
     }
     return lamp.pixmap;
 }
 
 const QPixmap &SceneView::shadowSprite(qreal blurRadius, qreal dpr, qreal *margin)
 {
-    // A blurred square whose edges stretch: the shadow of any rectangle, drawn in nine parts.
-    const qreal sigma = blurRadius / 2;
-    const qreal M = std::ceil(3 * sigma + 1);
+    // The shadow of a sheet as wide as the paper and taller than the view, made once per size;
+    // a frame draws only the bands that show beside and above the opaque sheet.
+    const qreal M = std::ceil(1.5 * blurRadius + 1);
     *margin = M;
+    const QSizeF area(metrics().paper().width() + 2 * M, height() + 2 * M + shadowDrop + 8);
     const int variant = int(blurRadius);
-    if (shadow.pixmap.isNull() || shadow.dpr != dpr || shadow.variant != variant) {
-        const qreal side = 4 * M + 1;
-        QImage image = SceneArt::canvas(QSizeF(side, side), dpr);
-        {
-            QPainter p(&image);
-            p.fillRect(QRectF(M, M, 2 * M + 1, 2 * M + 1), QColor(0, 0, 0, int(std::lround(shadowAlpha * 255))));
+    if (shadow.pixmap.isNull() || shadow.dpr != dpr || shadow.variant != variant || shadow.size != area) {
+        // A blurred rectangle is the product of two blurred edges, so no blur pass is needed.
+        QImage image = SceneArt::canvas(area, dpr);
+        const qreal sigma = blurRadius / 2 * dpr;
+        auto profile = [&](int n, qreal from, qreal to) {
+            std::vector<float> values(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                const qreal c = i + 0.5;
+                values[size_t(i)] = float(0.5 * (std::erf((c - from) / (sigma * M_SQRT2)) - std::erf((c - to) / (sigma * M_SQRT2))));
+            }
+            return values;
+        };
+        const std::vector<float> fx = profile(image.width(), M * dpr, (area.width() - M) * dpr);
+        const std::vector<float> fy = profile(image.height(), M * dpr, (area.height() + 10 * M) * dpr);
+        const float peak = float(shadowAlpha * 255);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const float ry = fy[size_t(y)] * peak;
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgba(0, 0, 0, int(std::lround(fx[size_t(x)] * ry)));
         }
-        SceneArt::blur(image, sigma * dpr);
-        shadow = {QPixmap::fromImage(image), QSizeF(side, side), dpr, variant};
+        shadow = {QPixmap::fromImage(image), area, dpr, variant};
     }
     return shadow.pixmap;
 }
@@ -190,23 +219,14 @@ void SceneView::paintSheetShadow(QPainter &painter, const QRectF &sheetRect, qre
     const qreal dpr = SceneArt::ratioOf(painter);
     const QPixmap &sprite = shadowSprite(blurRadius, dpr, &M);
     const QRectF r = sheetRect.translated(0, shadowDrop);
-    if (r.width() < 2 * M || r.height() < 2 * M) {
-        painter.drawPixmap(r.adjusted(-M, -M, M, M), sprite, QRectF(QPointF(0, 0), sprite.size()));
-        return;
-    }
-    // Columns and rows of the sprite, in logical units: outer band, the stretched middle, band.
-    const qreal xs[4] = {r.left() - M, r.left() + M, r.right() - M, r.right() + M};
-    const qreal ys[4] = {r.top() - M, r.top() + M, r.bottom() - M, r.bottom() + M};
-    const qreal ss[4] = {0, 2 * M, 2 * M + 1, 4 * M + 1};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            if (row == 1 && col == 1)
-                continue; // under the opaque sheet
-            const QRectF target(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
-            const QRectF source(QPointF(ss[col] * dpr, ss[row] * dpr), QPointF(ss[col + 1] * dpr, ss[row + 1] * dpr));
-            painter.drawPixmap(target, sprite, source);
-        }
-    }
+    const qreal tall = std::min(r.height() + M, shadow.size.height() - M);
+    auto band = [&](const QRectF &source) {
+        const QRectF target(QPointF(r.left() - M + source.left(), r.top() - M + source.top()), source.size());
+        painter.drawPixmap(target, sprite, QRectF(source.topLeft() * dpr, source.size() * dpr));
+    };
+    band(QRectF(0, 0, shadow.size.width(), M));
+    band(QRectF(0, M, M, tall));
+    band(QRectF(M + r.width(), M, M, tall));
 }
 
 void SceneView::paint(QPainter &painter)
@@ -219,41 +239,59 @@ void SceneView::paint(QPainter &painter)
     const SceneMetrics m = metrics();
     const bool flat = editing || settings.highContrast();
 
-    painter.drawPixmap(QPointF(0, 0), backdrop(dpr, studio));
-    if (m.classic)
-        MechanismView::drawClassicCarriage(painter, m.carriageFrame());
-
     const qreal top = std::max(paperTop, -H);
     const QRectF P = m.paperRect(top);
+    // The sheet is opaque: the desk is copied only around it.
+    const QRect inner = QRectF(std::ceil(P.left()), std::ceil(P.top()), std::floor(P.width()) - 1,
+                               std::floor(P.height()) - 1).toRect();
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - QRegion(inner));
+    if (m.classic) {
+        // The carriage travels with the sheet: desk, platen and shadow are drawn afresh.
+        painter.drawPixmap(QPointF(0, 0), backdrop(dpr, studio));
+        MechanismView::drawClassicCarriage(painter, m.carriageFrame());
+        if (!P.isEmpty())
+            paintSheetShadow(painter, P, studio ? 20 : 30);
+    } else {
+        // The sheet only moves when the text scrolls: the desk keeps its shadow until then.
+        if (settled.pixmap.isNull() || settled.dpr != dpr || settled.sheet != P || settled.variant != int(studio)
+            || settled.size != QSizeF(size())) {
+            QPixmap composed = backdrop(dpr, studio);
+            composed.detach();
+            QPainter p(&composed);
+            if (!P.isEmpty())
+                paintSheetShadow(p, P, studio ? 20 : 30);
+            p.end();
+            settled = {composed, QSizeF(size()), dpr, int(studio), P};
+        }
+        painter.drawPixmap(QPointF(0, 0), settled.pixmap);
+    }
+    painter.restore();
     if (P.isEmpty())
         return;
-    paintSheetShadow(painter, P, studio ? 20 : 30);
     if (studio)
         painter.fillRect(QRectF(P.right(), top + 2, 1.5, std::max(P.bottom() - top - 2, 0.0)), hex(0xADA692));
 
     painter.save();
     painter.setClipRect(P);
     const QRectF visible = P.intersected(B);
-    if (!visible.isEmpty()) {
-        const QPixmap &surface = sheetSurface(m, dpr, studio, flat);
-        const QRectF source(0, visible.top() * dpr, surface.width(), visible.height() * dpr);
-        painter.drawPixmap(QRectF(P.left(), visible.top(), P.width(), visible.height()), surface, source);
-    }
+    if (!visible.isEmpty())
+        painter.drawPixmap(QPointF(P.left(), 0), sheetSurface(m, dpr, studio, flat));
     if (!flat) {
         const qreal lw = std::max(700.0, 0.92 * m.paper().width());
         const qreal lh = std::min(770.0, 0.93 * H);
         const QRectF beam(headX - lw / 2, m.railY() - lh - 22 * m.scale(), lw, lh);
         const qreal opacity = (studio ? 0.48 : 1.0) * settings.light() * (headVisible ? 1.0 : 0.2);
-        if (opacity > 0) {
-            painter.setOpacity(opacity);
-            painter.drawPixmap(beam.topLeft(), lightFor(beam.size(), dpr));
-            painter.setOpacity(1);
-        }
+        if (opacity > 0)
+            painter.drawPixmap(beam.topLeft(), lightFor(beam.size(), dpr, opacity));
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(hex(0xFFF5DD, studio ? 0.6 : 0.4), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(P);
+    // The inner half of a one-point stroke along the sheet's edge.
+    const QColor edge = hex(0xFFF5DD, studio ? 0.6 : 0.4);
+    const qreal half = 0.5;
+    painter.fillRect(QRectF(P.left(), P.top(), P.width(), half), edge);
+    painter.fillRect(QRectF(P.left(), P.bottom() - half, P.width(), half), edge);
+    painter.fillRect(QRectF(P.left(), P.top() + half, half, P.height() - 2 * half), edge);
+    painter.fillRect(QRectF(P.right() - half, P.top() + half, half, P.height() - 2 * half), edge);
     painter.restore();
 }
 

@@ -36,7 +36,7 @@ private:
     void paintSheetShadow(QPainter &painter, const QRectF &sheet, qreal blurRadius);
     const QPixmap &backdrop(qreal dpr, bool studio);
     const QPixmap &sheetSurface(const SceneMetrics &m, qreal dpr, bool studio, bool flat);
-    const QPixmap &lightFor(QSizeF size, qreal dpr);
+    const QPixmap &lightFor(QSizeF size, qreal dpr, qreal opacity);
     const QPixmap &shadowSprite(qreal blurRadius, qreal dpr, qreal *margin);
 
     struct Cached {
@@ -46,4 +46,12 @@ private:
         int variant = -1;
     };
     Cached desk, sheet, lamp, shadow;
+    QImage lampScaled;
+    struct Settled {
+        QPixmap pixmap;
+        QSizeF size;
+        qreal dpr = 0;
+        int variant = -1;
+        QRectF sheet;
+    } settled;
 };

@@ -1,0 +1,108 @@
+// One animated frame of the typewriter scene: the scene, the mechanism and the lamps painted
+// whole into a backing image while the head (minimal) or the carriage (classic) moves.
+#include "app/settings/Settings.h"
+#include "editor/scene/MechanismView.h"
+#include "editor/scene/SceneView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+void frame(benchmark::State &state, bool classic)
+{
+    const qreal dpr = qreal(state.range(0));
+    Settings::shared().setCarriageStyle(classic ? QStringLiteral("classic") : QStringLiteral("minimal"));
+    SceneView scene;
+    MechanismView mechanism;
+    scene.resize(1200, 682);
+    mechanism.resize(1200, 682);
+    mechanism.indicator()->showInput(QStringLiteral("a"));
+    QImage backing(int(1200 * dpr), int(682 * dpr), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(dpr);
+    int tick = 0;
+    for (auto _ : state) {
+        const qreal phase = (tick++ % 60) / 60.0;
+        if (classic)
+            scene.paperOffsetX = -200 * phase;
+        else
+            scene.headX = 200 + 600 * phase;
+        mechanism.setHeadX(classic ? 600 : scene.headX);
+        mechanism.strike = phase < 0.25 ? phase * 4 : (1 - phase);
+        QPainter painter(&backing);
+        scene.paint(painter);
+        mechanism.paint(painter);
+        CarriageIndicatorView *lamps = mechanism.indicator();
+        if (!lamps->isHidden()) {
+            painter.translate(lamps->geometry().topLeft());
+            lamps->paint(painter);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(backing.constBits());
+    }
+}
+
+void part(benchmark::State &state, int which)
+{
+    const qreal dpr = 2;
+    Settings::shared().setCarriageStyle(QStringLiteral("minimal"));
+    SceneView scene;
+    MechanismView mechanism;
+    scene.resize(1200, 682);
+    mechanism.resize(1200, 682);
+    QImage backing(int(1200 * dpr), int(682 * dpr), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(dpr);
+    int tick = 0;
+    for (auto _ : state) {
+        const qreal phase = (tick++ % 60) / 60.0;
+        scene.headX = 200 + 600 * phase;
+        mechanism.setHeadX(scene.headX);
+        QPainter painter(&backing);
+        if (which == 0) scene.paint(painter);
+        if (which == 1) mechanism.paint(painter);
+        if (which == 2) mechanism.indicator()->paint(painter);
+        painter.end();
+    }
+}
+void sceneOnly(benchmark::State &state) { part(state, 0); }
+void mechanismOnly(benchmark::State &state) { part(state, 1); }
+void lampsOnly(benchmark::State &state) { part(state, 2); }
+// The floor of any full repaint at ratio 2: one opaque copy of a whole 2400 x 1364 frame.
+void wholeFrameCopy(benchmark::State &state)
+{
+    QImage source(2400, 1364, QImage::Format_RGB32);
+    source.fill(Qt::gray);
+    const QPixmap pixmap = QPixmap::fromImage(source);
+    QImage backing(2400, 1364, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&backing);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.end();
+        benchmark::DoNotOptimize(backing.constBits());
+    }
+}
+BENCHMARK(wholeFrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(mechanismOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(lampsOnly)->Unit(benchmark::kMillisecond);
+
+void minimalFrame(benchmark::State &state) { frame(state, false); }
+void classicFrame(benchmark::State &state) { frame(state, true); }
+}
+
+BENCHMARK(minimalFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(classicFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
