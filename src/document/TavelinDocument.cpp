@@ -48,6 +48,8 @@ TavelinDocument::TavelinDocument(QObject *parent) : Document(parent), m_recovery
 {
     // The document's own undo manager records edits; the storage keeps no history of its own.
     m_storage.setUndoRedoEnabled(false);
+    // An untitled document types in the preferences' typography from its first key.
+    StorageText::replace(m_storage, QString(), Settings::shared().attributes());
     m_checkpointTimer.setSingleShot(true);
     m_checkpointTimer.setInterval(checkpointDelayMs);
     connect(&m_checkpointTimer, &QTimer::timeout, this, &TavelinDocument::checkpoint);
@@ -55,7 +57,11 @@ TavelinDocument::TavelinDocument(QObject *parent) : Document(parent), m_recovery
     setHasUndoManager(true);
 }
 
-TavelinDocument::~TavelinDocument() = default;
+TavelinDocument::~TavelinDocument()
+{
+    // The windows show the storage: they go before it does.
+    deleteWindowControllers();
+}
 
 QString TavelinDocument::text() const
 {

@@ -106,7 +106,14 @@ Document::Document(QObject *parent) : QObject(parent)
 
 Document::~Document()
 {
-    for (const QPointer<WindowController> &controller : m_windowControllers)
+    deleteWindowControllers();
+}
+
+void Document::deleteWindowControllers()
+{
+    const std::vector<QPointer<WindowController>> controllers = std::move(m_windowControllers);
+    m_windowControllers.clear();
+    for (const QPointer<WindowController> &controller : controllers)
         delete controller.data();
 }
 

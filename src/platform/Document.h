@@ -158,6 +158,8 @@ signals:
 protected:
     // Work that must reach the disk before the process quits (a pending checkpoint).
     virtual void flushPendingWork() {}
+    // Deletes the windows; a subclass whose windows show its own members calls it first.
+    void deleteWindowControllers();
 
 private:
     void periodicAutosave();
