@@ -108,6 +108,8 @@ bool RtfReader::popGroup()
 
 void RtfReader::controlWord(const Token &token)
 {
+    // Text so far belongs to the state before this word, whatever the word turns out to be.
+    flush();
     const bool starred = starPending;
     starPending = false;
     const auto &table = words();
@@ -133,7 +135,6 @@ void RtfReader::controlWord(const Token &token)
         state().destination = Destination::Skip;
         return;
     }
-    flush();
     (this->*(it->handler))(token, it->argument);
 }
 

@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("skipped destinations")
             << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\*\\generator x;}{\\*\\unknown junk}{\\info{\\operator o}}text}")
             << QString("text");
+        QTest::newRow("text before a skipped destination mid-group stays")
+            << QByteArray("{\\rtf1 ab\\*\\foo x}") << QString("ab");
         QTest::newRow("bin data stepped over") << QByteArray("{\\rtf1 a{\\*\\x \\bin3 }}}}b}") << QString("ab");
         QTest::newRow("field result text") << QByteArray("{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}")
                                            << QString("7");
