@@ -1,0 +1,123 @@
+// Opening, checkpointing and saving a large plain-text file and a Word novel.
+#include "app/settings/Settings.h"
+#include "document/StorageText.h"
+#include "document/TavelinDocument.h"
+#include "document/WordExport.h"
+#include "platform/AtomicFile.h"
+#include "platform/DocumentTypes.h"
+#include "platform/FileRead.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+QTemporaryDir *workspace = nullptr;
+
+// About 1 MB of prose in paragraphs of a few lines.
+QString novel()
+{
+    const QString sentence = QStringLiteral("The carriage returned with a bell, and the next line began where the last had left off. ");
+    QString text;
+    while (text.size() < 1024 * 1024) {
+        for (int i = 0; i < 6; ++i)
+            text += sentence;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString fixture(const QString &type)
+{
+    const QString path = workspace->filePath(type == DocumentTypes::word ? "novel.docx" : "novel.txt");
+    if (!QFileInfo::exists(path))
+        writeFileAtomically(path, type == DocumentTypes::word
+                                      ? WordExport::fromPlainText(novel(), Settings::shared().attributes())
+                                      : novel().toUtf8());
+    return path;
+}
+
+std::unique_ptr<TavelinDocument> opened(const QString &type)
+{
+    auto document = std::make_unique<TavelinDocument>();
+    const QString path = fixture(type);
+    document->read(readWholeFile(path, maxDocumentBytes), type);
+    document->setFilePath(path);
+    document->setFileType(type);
+    return document;
+}
+
+void open(benchmark::State &state, const QString &type)
+{
+    fixture(type);
+    for (auto _ : state) {
+        std::unique_ptr<TavelinDocument> document = opened(type);
+        benchmark::DoNotOptimize(document.get());
+    }
+}
+
+void checkpoint(benchmark::State &state, const QString &type)
+{
+    std::unique_ptr<TavelinDocument> document = opened(type);
+    // An untitled draft: the checkpoint writes the record and nothing else.
+    document->setFilePath(QString());
+    for (auto _ : state) {
+        document->changed();
+        document->checkpoint();
+    }
+    if (document->saveState() != QLatin1String("saved"))
+        state.SkipWithError("the checkpoint failed");
+}
+
+void save(benchmark::State &state, const QString &type)
+{
+    std::unique_ptr<TavelinDocument> document = opened(type);
+    for (auto _ : state) {
+        document->changed();
+        document->save(document->filePath(), type, SaveOperation::save, {});
+    }
+    if (document->saveState() != QLatin1String("saved"))
+        state.SkipWithError("the save failed");
+}
+
+void typeAndSave(benchmark::State &state)
+{
+    std::unique_ptr<TavelinDocument> document = opened(DocumentTypes::plainText);
+    for (auto _ : state) {
+        QTextCursor cursor(&document->storage());
+        cursor.insertText(QStringLiteral("x"));
+        document->changed();
+        document->save(document->filePath(), DocumentTypes::plainText, SaveOperation::autosaveInPlace, {});
+    }
+}
+}
+
+BENCHMARK_CAPTURE(open, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(open, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkpoint, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkpoint, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(save, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(save, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
+BENCHMARK(typeAndSave)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(path);
+        qputenv(name, path.toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir files;
+    workspace = &files;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
