@@ -3,6 +3,7 @@
 #include "document/PlainWindowController.h"
 #include "platform/DocumentTypes.h"
 #include "platform/SavePanel.h"
+#include "platform/UndoManager.h"
 #include "support/TestMain.h"
 
 #include <QTextCursor>
@@ -130,6 +131,26 @@ private slots:
         QVERIFY(!recordOf(*document)->closed);
         QCOMPARE(document->saveState(), QString("saved"));
         QCOMPARE(document->saveDetail(), QString("draftSaved"));
+    }
+
+    void typingUndoesKeyByKeyThroughTheDocumentsManager()
+    {
+        auto *document = qobject_cast<TavelinDocument *>(controller.newDocument());
+        // Each key arrives in its own event-loop turn, as typing does.
+        QTest::keyClick(textView(*document), Qt::Key_A);
+        QCoreApplication::processEvents();
+        QTest::keyClick(textView(*document), Qt::Key_B);
+        QCoreApplication::processEvents();
+        QCOMPARE(document->text(), QString("ab"));
+        UndoManager *undo = document->undoManager();
+        QVERIFY(undo->canUndo());
+        undo->undo();
+        QCOMPARE(document->text(), QString("a"));
+        undo->undo();
+        QCOMPARE(document->text(), QString());
+        undo->redo();
+        QCOMPARE(document->text(), QString("a"));
+        QCOMPARE(document->saveState(), QString("unsaved"));  // an undo is a change too
     }
 
     void typingIntoAFileSavesItInPlace()
