@@ -1,6 +1,7 @@
 #include "writing/TextScanner.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <array>
 #include <cstdint>
@@ -8,7 +9,7 @@
 namespace {
 using namespace TextScanner::Flags;
 
-std::uint8_t classFromIcu(UChar32 c)
+std::uint16_t classFromIcu(UChar32 c)
 {
     switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
     case U_GCB_CR: return CR;
@@ -28,9 +29,9 @@ std::uint8_t classFromIcu(UChar32 c)
     }
 }
 
-std::uint8_t computeFlags(UChar32 c)
+std::uint16_t computeFlags(UChar32 c)
 {
-    std::uint8_t flags = classFromIcu(c);
+    std::uint16_t flags = classFromIcu(c);
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))
         flags |= pictographic;
     if (u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))
@@ -39,13 +40,26 @@ std::uint8_t computeFlags(UChar32 c)
         flags |= alphanumeric;
     if (c == '\t' || u_charType(c) == U_SPACE_SEPARATOR)
         flags |= spaceOrTab;
+    if ((flags & classMask) == Extend && u_getCombiningClass(c) != 0)
+        flags |= combiningMark;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_SUCCESS(status)
+        && (script == USCRIPT_DEVANAGARI || script == USCRIPT_BENGALI || script == USCRIPT_GUJARATI
+            || script == USCRIPT_ORIYA || script == USCRIPT_TELUGU || script == USCRIPT_MALAYALAM)) {
+        const int32_t category = u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY);
+        if (category == U_INSC_VIRAMA)
+            flags |= virama;
+        else if (category == U_INSC_CONSONANT)
+            flags |= linkingConsonant;
+    }
     return flags;
 }
 
 // Every statistic walks the whole text, so the plane almost all text lives in is a table.
-std::array<std::uint8_t, 0x10000> buildBasicPlane()
+std::array<std::uint16_t, 0x10000> buildBasicPlane()
 {
-    std::array<std::uint8_t, 0x10000> flags {};
+    std::array<std::uint16_t, 0x10000> flags {};
     for (UChar32 c = 0; c < 0x10000; ++c)
         flags[size_t(c)] = computeFlags(c);
     return flags;
@@ -53,13 +67,13 @@ std::array<std::uint8_t, 0x10000> buildBasicPlane()
 }
 
 namespace TextScanner {
-const std::uint8_t *basicPlane()
+const std::uint16_t *basicPlane()
 {
-    static const std::array<std::uint8_t, 0x10000> table = buildBasicPlane();
+    static const std::array<std::uint16_t, 0x10000> table = buildBasicPlane();
     return table.data();
 }
 
-std::uint8_t supplementaryFlags(char32_t c)
+std::uint16_t supplementaryFlags(char32_t c)
 {
     return computeFlags(UChar32(c));
 }
@@ -84,7 +98,7 @@ bool isPrepend(char32_t c)
     return (flagsOf(c, basicPlane()) & classMask) == Prepend;
 }
 
-bool GraphemeBreaker::startsClusterSlowly(std::uint8_t flags)
+bool GraphemeBreaker::startsClusterSlowly(std::uint16_t flags)
 {
     const int current = flags & classMask;
     const bool isPictographic = flags & pictographic;
@@ -104,12 +118,20 @@ bool GraphemeBreaker::startsClusterSlowly(std::uint8_t flags)
         starts = false;
     else if (current == Extend || current == ZWJ || current == SpacingMark || p == Prepend)
         starts = false;
+    else if (aksara == AfterVirama && (flags & linkingConsonant))
+        starts = false;
     else if (pictographZwj && isPictographic)
         starts = false;
     else if (p == RegionalIndicator && current == RegionalIndicator && regionalRun % 2 == 1)
         starts = false;
 
     regionalRun = current == RegionalIndicator ? regionalRun + 1 : 0;
+    if (flags & linkingConsonant)
+        aksara = AfterConsonant;
+    else if (flags & virama)
+        aksara = aksara == NoAksara ? NoAksara : AfterVirama;
+    else if (!(flags & combiningMark) && current != ZWJ)
+        aksara = NoAksara;
     if (isPictographic) {
         pictographRun = true;
         pictographZwj = false;
@@ -130,7 +152,7 @@ qsizetype clusterCount(const QString &text)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
-    const std::uint8_t *plane = basicPlane();
+    const std::uint16_t *plane = basicPlane();
     GraphemeBreaker breaker;
     qsizetype count = 0;
     for (qsizetype i = 0; i < length;) {

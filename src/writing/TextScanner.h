@@ -25,22 +25,28 @@ bool isAlphanumeric(char32_t c);    // Alphabetic, or a Numeric_Type other than 
 bool isSpaceOrTab(char32_t c);      // general category Zs, or the tab
 bool isPrepend(char32_t c);         // joins the character after it into one cluster
 
-// The properties above and the grapheme cluster break class of a code point, in one byte.
+// The properties above and the grapheme cluster break class of a code point, in one word.
 namespace Flags {
-enum Class : std::uint8_t {
+enum Class : std::uint16_t {
     Other, CR, LF, Control, Extend, ZWJ, RegionalIndicator, Prepend, SpacingMark, L, V, T, LV, LVT
 };
-inline constexpr std::uint8_t classMask = 0x0f;
-inline constexpr std::uint8_t pictographic = 0x10;
-inline constexpr std::uint8_t whiteSpace = 0x20;
-inline constexpr std::uint8_t alphanumeric = 0x40;
-inline constexpr std::uint8_t spaceOrTab = 0x80;
+inline constexpr std::uint16_t classMask = 0x0f;
+inline constexpr std::uint16_t pictographic = 0x10;
+inline constexpr std::uint16_t whiteSpace = 0x20;
+inline constexpr std::uint16_t alphanumeric = 0x40;
+inline constexpr std::uint16_t spaceOrTab = 0x80;
+// The Indic aksara rule: a consonant, a virama (each maybe followed by combining marks or
+// joiners) and a consonant stay one character (Devanagari, Bengali, Gujarati, Oriya, Telugu,
+// Malayalam).
+inline constexpr std::uint16_t virama = 0x100;
+inline constexpr std::uint16_t linkingConsonant = 0x200;
+inline constexpr std::uint16_t combiningMark = 0x400;  // Extend with a combining class above 0
 }
 // The flags of every unit of the Basic Multilingual Plane, built once; other planes are
 // looked up each time.
-const std::uint8_t *basicPlane();
-std::uint8_t supplementaryFlags(char32_t c);
-inline std::uint8_t flagsOf(char32_t c, const std::uint8_t *plane)
+const std::uint16_t *basicPlane();
+std::uint16_t supplementaryFlags(char32_t c);
+inline std::uint16_t flagsOf(char32_t c, const std::uint16_t *plane)
 {
     return c < 0x10000 ? plane[c] : supplementaryFlags(c);
 }
@@ -49,14 +55,16 @@ inline std::uint8_t flagsOf(char32_t c, const std::uint8_t *plane)
 class GraphemeBreaker {
 public:
     // True when a user-perceived character starts at the code point with these flags.
-    bool startsCluster(std::uint8_t flags)
+    bool startsCluster(std::uint16_t flags)
     {
         // Most text: a letter, digit, space or punctuation mark, which starts a character
         // unless a prepended mark comes before it.
-        if ((flags & (Flags::classMask | Flags::pictographic)) == Flags::Other && !pictographZwj) {
+        if ((flags & (Flags::classMask | Flags::pictographic | Flags::linkingConsonant)) == Flags::Other
+            && !pictographZwj) {
             const bool starts = previous != Flags::Prepend;
             regionalRun = 0;
             pictographRun = false;
+            aksara = NoAksara;
             previous = Flags::Other;
             return starts;
         }
@@ -65,12 +73,14 @@ public:
     bool startsCluster(char32_t c) { return startsCluster(flagsOf(c, basicPlane())); }
 
 private:
-    bool startsClusterSlowly(std::uint8_t flags);
+    bool startsClusterSlowly(std::uint16_t flags);
 
     int previous = -1;           // class of the previous code point; -1 at the start
     bool pictographRun = false;  // Extended_Pictographic Extend* seen so far
     bool pictographZwj = false;  // ... followed by a zero-width joiner
     int regionalRun = 0;         // regional indicators in a row up to the previous code point
+    enum Aksara : std::uint8_t { NoAksara, AfterConsonant, AfterVirama };
+    Aksara aksara = NoAksara;    // how far an aksara has come
 };
 
 // Calls visit(start, end, firstCodePoint) for every user-perceived character of the text.
@@ -79,7 +89,7 @@ void forEachCluster(const QString &text, Visit &&visit)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
-    const std::uint8_t *plane = basicPlane();
+    const std::uint16_t *plane = basicPlane();
     GraphemeBreaker breaker;
     qsizetype start = 0;
     char32_t first = 0;

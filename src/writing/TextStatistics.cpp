@@ -15,7 +15,7 @@ struct WordCounter {
     bool inPiece = false;
     bool pieceIsWord = false;
 
-    void cluster(std::uint8_t firstFlags)
+    void cluster(std::uint16_t firstFlags)
     {
         if (firstFlags & Flags::whiteSpace) {
             finishPiece();
@@ -39,7 +39,7 @@ TextStatistics::TextStatistics(const QString &text)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
-    const std::uint8_t *plane = basicPlane();
+    const std::uint16_t *plane = basicPlane();
     GraphemeBreaker clusters;
     // The characters left once white space is removed are counted as the joined text would
     // segment them, so a mark or a flag half separated by a space joins its neighbour there.
@@ -48,7 +48,7 @@ TextStatistics::TextStatistics(const QString &text)
     bool inSpace = false;
     for (qsizetype i = 0; i < length;) {
         int units = 1;
-        const std::uint8_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
+        const std::uint16_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
         if (clusters.startsCluster(flags)) {
             ++characters;
             inSpace = flags & Flags::whiteSpace;
@@ -66,12 +66,12 @@ qint64 TextStatistics::countWords(const QString &text)
 {
     const QChar *data = text.constData();
     const qsizetype length = text.size();
-    const std::uint8_t *plane = basicPlane();
+    const std::uint16_t *plane = basicPlane();
     GraphemeBreaker clusters;
     WordCounter counter;
     for (qsizetype i = 0; i < length;) {
         int units = 1;
-        const std::uint8_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
+        const std::uint16_t flags = flagsOf(codePointAt(data, length, i, &units), plane);
         if (clusters.startsCluster(flags))
             counter.cluster(flags);
         i += units;

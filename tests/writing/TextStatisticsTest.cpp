@@ -4,6 +4,7 @@
 #include "writing/TextStatistics.h"
 
 #include <QRandomGenerator>
+#include <unicode/ubrk.h>
 
 class TextStatisticsTest : public QObject {
     Q_OBJECT
@@ -27,7 +28,7 @@ private slots:
         QTest::newRow("emoji with skin tone is one character") << u"hi 👋🏽"_qs << 1ll << 4ll << 3ll;
         QTest::newRow("family emoji sequence") << u"👨‍👩‍👧"_qs << 0ll << 1ll << 1ll;
         QTest::newRow("flags pair up") << u"🇷🇺🇬🇧"_qs << 0ll << 2ll << 2ll;
-        QTest::newRow("Devanagari syllables") << u"नमस्ते दुनिया"_qs << 2ll << 8ll << 7ll;
+        QTest::newRow("Devanagari syllables") << u"नमस्ते दुनिया"_qs << 2ll << 7ll << 6ll;
         QTest::newRow("Han ideographs are letters") << u"你好 世界"_qs << 2ll << 5ll << 4ll;
         QTest::newRow("circled letter is alphabetic") << u"Ⓐ"_qs << 1ll << 1ll << 1ll;
         QTest::newRow("vulgar fraction is numeric") << u"½"_qs << 1ll << 1ll << 1ll;
@@ -118,7 +119,7 @@ private slots:
         static const QStringList pieces {
             u"a"_qs, u"Я"_qs, u"1"_qs, u" "_qs, u"\t"_qs, u"\n"_qs, u"\r"_qs, u"\u00A0"_qs, u"\u0301"_qs,
             u"\u200D"_qs, u"👩"_qs, u"🏽"_qs, u"🇷"_qs, u"\u0600"_qs, u"—"_qs, u"."_qs, u"ᄀ"_qs, u"ᅡ"_qs,
-            u"\u093E"_qs, u"\u2029"_qs, QString(QChar(0xD800))};
+            u"\u093E"_qs, u"\u0915"_qs, u"\u094D"_qs, u"\u2029"_qs, QString(QChar(0xD800))};
         QRandomGenerator random(20261218);
         const auto randomText = [&](int count) {
             QString text;
@@ -133,6 +134,37 @@ private slots:
             verifyEdit(before, location, removed, randomText(random.bounded(0, 4)));
             if (QTest::currentTestFailed())
                 return;
+        }
+    }
+
+    // Our segmentation against ICU's own character break iterator.
+    void clustersMatchIcu()
+    {
+        static const QList<char32_t> alphabet {
+            'a', ' ', '\t', '\r', '\n', 0x00A0, 0x0301, 0x200D, 0x1F469, 0x1F3FD, 0x1F1F7, 0x1F1FA, 0x0600,
+            0x1100, 0x1161, 0x11A8, 0xAC00, 0xAC01, 0x093E, 0x0915, 0x094D, 0x2029, 0x0085, 0x2764, 0xFE0F,
+            0x1F44B, 0x0E33, 0x000B, 0x110BD, 0x0995, 0x09CD, 0x0C15, 0x0C4D, 0x093C, 0x0928};
+        QRandomGenerator random(29);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int count = random.bounded(1, 24);
+            for (int i = 0; i < count; ++i)
+                text += QString::fromUcs4(&alphabet[random.bounded(int(alphabet.size()))], 1);
+            UErrorCode status = U_ZERO_ERROR;
+            UBreakIterator *breaks = ubrk_open(UBRK_CHARACTER, "en", reinterpret_cast<const UChar *>(text.utf16()),
+                                               int32_t(text.size()), &status);
+            QVERIFY(U_SUCCESS(status));
+            qsizetype expected = 0;
+            for (int32_t at = ubrk_next(breaks); at != UBRK_DONE; at = ubrk_next(breaks))
+                ++expected;
+            ubrk_close(breaks);
+            if (TextScanner::clusterCount(text) != expected) {
+                QStringList codePoints;
+                for (char32_t c : text.toUcs4())
+                    codePoints << QString::number(c, 16);
+                QFAIL(qPrintable(codePoints.join(' ') + QStringLiteral(": %1 instead of %2")
+                                                          .arg(TextScanner::clusterCount(text)).arg(expected)));
+            }
         }
     }
 
