@@ -34,16 +34,17 @@ QLinearGradient vertical(qreal top, qreal bottom, std::initializer_list<std::pai
 // The enamelled shell: narrower at the top, rounded shoulders, standing on the bottom edge.
 QPainterPath shell(qreal W, qreal H)
 {
+    // Square shoulders, so a sheet moved far with the carriage still ends behind the body.
     QPainterPath path;
-    path.moveTo(0.075 * W, 0.05 * H);
-    path.lineTo(0.925 * W, 0.05 * H);
-    path.cubicTo(0.965 * W, 0.05 * H, 0.975 * W, 0.12 * H, 0.978 * W, 0.2 * H);
-    path.lineTo(0.998 * W, 0.93 * H);
-    path.cubicTo(0.999 * W, 0.985 * H, 0.985 * W, 1.0 * H, 0.955 * W, 1.0 * H);
-    path.lineTo(0.045 * W, 1.0 * H);
-    path.cubicTo(0.015 * W, 1.0 * H, 0.001 * W, 0.985 * H, 0.002 * W, 0.93 * H);
-    path.lineTo(0.022 * W, 0.2 * H);
-    path.cubicTo(0.025 * W, 0.12 * H, 0.035 * W, 0.05 * H, 0.075 * W, 0.05 * H);
+    path.moveTo(0.04 * W, 0.05 * H);
+    path.lineTo(0.96 * W, 0.05 * H);
+    path.cubicTo(0.985 * W, 0.05 * H, 0.992 * W, 0.08 * H, 0.993 * W, 0.13 * H);
+    path.lineTo(0.999 * W, 0.95 * H);
+    path.cubicTo(0.999 * W, 0.99 * H, 0.99 * W, 1.0 * H, 0.965 * W, 1.0 * H);
+    path.lineTo(0.035 * W, 1.0 * H);
+    path.cubicTo(0.01 * W, 1.0 * H, 0.001 * W, 0.99 * H, 0.001 * W, 0.95 * H);
+    path.lineTo(0.007 * W, 0.13 * H);
+    path.cubicTo(0.008 * W, 0.08 * H, 0.015 * W, 0.05 * H, 0.04 * W, 0.05 * H);
     path.closeSubpath();
     return path;
 }
@@ -93,7 +94,7 @@ QImage body()
     p.strokePath(outline, QPen(rgb(0x5A5850, 0.8), 2.5));
 
     // The paper scale under the typing line, and the front plate below it.
-    const QRectF scale(0.07 * W, 0.028 * H, 0.86 * W, 0.034 * H);
+    const QRectF scale(0.03 * W, 0.028 * H, 0.94 * W, 0.034 * H);
     p.fillRect(scale, vertical(scale.top(), scale.bottom(), {{0, 0xEDEBE4}, {0.45, 0x9C9A92}, {1, 0x4A4944}}));
     p.setPen(QPen(rgb(0x2E2D29, 0.7), 1.5));
     for (int i = 0; i <= 86; ++i) {

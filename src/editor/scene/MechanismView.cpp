@@ -70,9 +70,7 @@ QRect opaqueCore(const QImage &image)
         --top;
     while (bottom < h - 1 && opaqueRow(bottom + 1, x0, x1))
         ++bottom;
-    // Start on even device pixels so the core lines up with the logical grid at ratio 2.
-    const int alignedTop = (top + 1) & ~1, alignedLeft = (x0 + 1) & ~1;
-    return QRect(QPoint(alignedLeft, alignedTop), QPoint((x1 & ~1) - 1, ((bottom + 1) & ~1) - 1));
+    return QRect(QPoint(x0, top), QPoint(x1 - 1, bottom));
 }
 
 // A pre-scaled copy of a bitmap for one target size, so a frame only blits it.
@@ -317,15 +315,19 @@ void MechanismView::paintClassic(QPainter &painter)
         bodyFor = F.size();
         bodyDpr = dpr;
     }
+    // On whole device pixels, so the copied core and the blended edges meet without a seam.
+    const QPointF origin(std::round(F.left() * dpr) / dpr, std::round(F.top() * dpr) / dpr);
     if (bodyCore.isEmpty()) {
-        painter.drawPixmap(F.topLeft(), body);
+        painter.drawPixmap(origin, body);
     } else {
-        const QRectF core(QPointF(bodyCore.topLeft()) / dpr, QSizeF(bodyCore.size()) / dpr);
-        painter.save();
-        painter.setClipRegion(QRegion(rect()) - QRegion(core.translated(F.topLeft()).toAlignedRect()));
-        painter.drawPixmap(F.topLeft(), body);
-        painter.restore();
-        painter.drawPixmap(F.topLeft() + core.topLeft(), bodyCorePixmap);
+        const QRect all(QPoint(0, 0), body.size());
+        const QRect c = bodyCore;
+        for (const QRect &piece : {QRect(0, 0, all.width(), c.top()), QRect(0, c.bottom() + 1, all.width(), all.height() - c.bottom() - 1),
+                                   QRect(0, c.top(), c.left(), c.height()), QRect(c.right() + 1, c.top(), all.width() - c.right() - 1, c.height())}) {
+            if (!piece.isEmpty())
+                painter.drawPixmap(origin + QPointF(piece.topLeft()) / dpr, body, QRectF(piece));
+        }
+        painter.drawPixmap(origin + QPointF(c.topLeft()) / dpr, bodyCorePixmap);
     }
     if (strike > 0 && showHead)
         drawTypebar(painter, F, spoke, strike, std::min(strike * 12, 1.0));
