@@ -2,6 +2,7 @@
 
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
+#include "document/word/WordPackage.h"
 #include "platform/UndoManager.h"
 
 #include <QKeyEvent>
@@ -69,6 +70,8 @@ void PlainWindowController::updateTitle()
 // Every change of the text becomes one undo step: the differing middle of the old and new text.
 void PlainWindowController::storageChanged()
 {
+    if (m_applying)
+        return;
     if (m_document.isReplacingContent()) {
         m_lastText = m_document.text();
         return;
@@ -85,14 +88,32 @@ void PlainWindowController::storageChanged()
         ++suffix;
     const QString removed = m_lastText.mid(prefix, m_lastText.size() - prefix - suffix);
     const qsizetype insertedLength = now.size() - prefix - suffix;
+    UndoManager *undo = m_document.undoManager();
+    const bool replaying = undo && (undo->isUndoing() || undo->isRedoing());
+    WordPackagePtr edited;
+    if (m_document.word() && !replaying) {
+        // A Word document's text is its package's: an edit the package refuses is taken back.
+        try {
+            edited = m_document.word()->replacing({prefix, removed.size()}, now.mid(prefix, insertedLength));
+        } catch (const Error &error) {
+            m_applying = true;
+            replace(prefix, insertedLength, removed);
+            m_applying = false;
+            m_lastText = m_document.text();
+            m_document.presentError(error);
+            return;
+        }
+    }
     m_lastText = now;
-    if (UndoManager *undo = m_document.undoManager()) {
+    if (undo) {
         QPointer<PlainWindowController> self(this);
         undo->registerUndo(this, [self, prefix, insertedLength, removed] {
             if (self)
                 self->replace(prefix, insertedLength, removed);
         });
     }
+    if (edited)
+        m_document.installWordEdit(edited);
     m_document.changed();
 }
 

@@ -3,6 +3,9 @@
 #include "document/PlainWindowController.h"
 #include "platform/DocumentTypes.h"
 #include "platform/SavePanel.h"
+#include "app/settings/Settings.h"
+#include "document/WordExport.h"
+#include "document/word/WordPackage.h"
 #include "platform/UndoManager.h"
 #include "support/TestMain.h"
 
@@ -151,6 +154,28 @@ private slots:
         undo->redo();
         QCOMPARE(document->text(), QString("a"));
         QCOMPARE(document->saveState(), QString("unsaved"));  // an undo is a change too
+    }
+
+    void typingIntoAWordDocumentEditsItsPackage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("w.docx");
+        QVERIFY(writeFile(path, WordExport::fromPlainText("letter", Settings::shared().attributes())));
+        TavelinDocument *document = open(controller, path);
+        QVERIFY(document && document->word());
+        const WordPackagePtr original = document->word();
+        textView(*document)->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(textView(*document), "A");
+        QCOMPARE(document->text(), QString("Aletter"));
+        QCOMPARE(document->word()->text(), QString("Aletter"));
+        document->saveDocument();
+        QCOMPARE(document->saveState(), QString("saved"));
+        QCOMPARE(WordPackage(contents(path)).text(), QString("Aletter"));
+        QCoreApplication::processEvents();
+        // One undo takes back the text and the package together.
+        document->undoManager()->undo();
+        QCOMPARE(document->text(), QString("letter"));
+        QCOMPARE(document->word(), original);
     }
 
     void typingIntoAFileSavesItInPlace()
