@@ -2,6 +2,7 @@
 #include "app/settings/Settings.h"
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
+#include "document/TavelinDocumentController.h"
 #include "document/WordExport.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentTypes.h"
@@ -59,6 +60,25 @@ void open(benchmark::State &state, const QString &type)
     }
 }
 
+// Opened as the application does: through the controller, with its window shown and laid out.
+void openWithWindow(benchmark::State &state, const QString &type)
+{
+    const QString path = fixture(type);
+    TavelinDocumentController controller;
+    for (auto _ : state) {
+        bool done = false;
+        controller.openDocument(path, true, [&](Document *, bool, const std::optional<Error> &) { done = true; });
+        while (!done)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        for (Document *document : std::vector<Document *>(controller.documents()))
+            document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
 void checkpoint(benchmark::State &state, const QString &type)
 {
     std::unique_ptr<TavelinDocument> document = opened(type);
@@ -97,6 +117,8 @@ void typeAndSave(benchmark::State &state)
 
 BENCHMARK_CAPTURE(open, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(open, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openWithWindow, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openWithWindow, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(checkpoint, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(checkpoint, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(save, plainText, DocumentTypes::plainText)->Unit(benchmark::kMillisecond);
