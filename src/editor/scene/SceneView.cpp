@@ -286,8 +286,9 @@ void SceneView::paint(QPainter &painter)
             painter.drawPixmap(beam.topLeft(), lightFor(beam.size(), dpr, opacity));
     }
     // The inner half of a one-point stroke along the sheet's edge.
-    const QColor edge = hex(0xFFF5DD, studio ? 0.6 : 0.4);
-    const qreal half = 0.5;
+    // Below ratio 2 half a point is less than a pixel: one pixel at the matching share instead.
+    const qreal half = std::max(0.5, 1.0 / dpr);
+    const QColor edge = hex(0xFFF5DD, (studio ? 0.6 : 0.4) * 0.5 / half);
     painter.fillRect(QRectF(P.left(), P.top(), P.width(), half), edge);
     painter.fillRect(QRectF(P.left(), P.bottom() - half, P.width(), half), edge);
     painter.fillRect(QRectF(P.left(), P.top() + half, half, P.height() - 2 * half), edge);

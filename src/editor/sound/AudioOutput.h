@@ -45,8 +45,9 @@ private:
     void suspendWhenIdle();
 
     Mixer mixer;
-    std::unique_ptr<QAudioSink> sink;
+    // The sink goes before the stream it reads.
     std::unique_ptr<MixerStream> stream;
+    std::unique_ptr<QAudioSink> sink;
     QTimer idleTimer;
     bool tried = false;
 };

@@ -292,8 +292,9 @@ private slots:
         previous = qInstallMessageHandler(recordMessage);
         {
             AudioOutput out;
-            out.start(0, *SoundClip::fromWav(TypeSound::wave(false, 1)), 0.3f);
-            out.start(1, *SoundClip::fromWav(TypeSound::wave(false, 2)), 0.3f);
+            // Silent even where a device exists.
+            out.start(0, *SoundClip::fromWav(TypeSound::wave(false, 1)), 0.0f);
+            out.start(1, *SoundClip::fromWav(TypeSound::wave(false, 2)), 0.0f);
         }
         qInstallMessageHandler(previous);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
