@@ -171,16 +171,17 @@ void MechanismView::drawClassicCarriage(QPainter &painter, const QRectF &rect)
     const std::optional<QImage> &image = platenImage();
     if (!image || rect.isEmpty())
         return;
-    static QPixmap cached;
-    static QSizeF cachedSize;
-    static qreal cachedDpr = 0;
+    // One scaled copy per window size and ratio, so several windows do not rescale in turn.
+    static QHash<QString, QPixmap> cache;
     const qreal dpr = SceneArt::ratioOf(painter);
-    if (cached.isNull() || cachedSize != rect.size() || cachedDpr != dpr) {
-        cached = scaledFor(*image, rect.size(), dpr);
-        cachedSize = rect.size();
-        cachedDpr = dpr;
+    const QString key = QStringLiteral("%1x%2@%3").arg(rect.width()).arg(rect.height()).arg(dpr);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() >= 8)
+            cache.clear();
+        found = cache.insert(key, scaledFor(*image, rect.size(), dpr));
     }
-    painter.drawPixmap(rect.topLeft(), cached);
+    painter.drawPixmap(rect.topLeft(), *found);
 }
 
 void MechanismView::resizeEvent(QResizeEvent *)
