@@ -256,6 +256,46 @@ private slots:
         cleanup(restored.documents);
     }
 
+    void anRtfRecordComesBackAsRichText()
+    {
+        QTemporaryDir dir;
+        RecoveryStore store(dir.filePath("Recovery"));
+        RecoveryRecord r = record(idA, 1, "ignored");
+        r.rtfData = QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs24 Rich\\par}");
+        store.write(r);
+        RecoveryStore::Restoration restored = store.restore();
+        QCOMPARE(restored.documents.size(), size_t(1));
+        QCOMPARE(restored.documents.front()->fileType(), DocumentTypes::rtf);
+        QVERIFY(restored.documents.front()->richText());
+        QCOMPARE(restored.documents.front()->text().trimmed(), QString("Rich"));
+        cleanup(restored.documents);
+    }
+
+    void openRecordsCarryTheWholeFile_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("word") << DocumentTypes::word;
+        QTest::newRow("rtf") << DocumentTypes::rtf;
+    }
+    void openRecordsCarryTheWholeFile()
+    {
+        QFETCH(QString, type);
+        TavelinDocument document;
+        const QByteArray bytes = type == DocumentTypes::word
+                                     ? WordExport::fromPlainText("flat\ttext", Settings::shared().attributes())
+                                     : QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs24 flat\\tab text\\par}");
+        document.read(bytes, type);
+        document.setFileType(type);
+        document.checkpoint();
+        QFile file(QDir(RecoveryStore::shared().directory()).filePath(Json::fromUuid(document.recoveryID()) + ".json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<RecoveryRecord> written = RecoveryRecord::fromJson(file.readAll());
+        QVERIFY(written && !written->closed);
+        QCOMPARE(written->text.trimmed(), QString("flat\ttext"));
+        QCOMPARE(type == DocumentTypes::word ? written->wordData : written->rtfData, std::optional<QByteArray>(bytes));
+        QCOMPARE(type == DocumentTypes::word ? written->rtfData : written->wordData, std::nullopt);
+    }
+
     void writingAgainReplacesTheFileWhole()
     {
         QTemporaryDir dir;
