@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype at = text.size() / 2;
         const TextRange range{at, text.isEmpty() ? 0 : 1};
         const QString replacement = QStringLiteral("a\tb\nc");
-        WordDocumentPart copy(part);
         QString expected = text;
         expected.replace(range.location, range.length, replacement);
+        std::unique_ptr<WordDocumentPart> copy;
         try {
-            copy.apply(range, replacement);
+            copy = part.edited(range, replacement);
         } catch (const Error &) {
             return 0; // a refusal
         }
-        if (copy.text() != expected)
+        if (copy->text() != expected)
             return 0; // the package refuses this edit in its verification
         // An accepted edit must write a part that reads back to the same text.
         try {
-            if (WordDocumentPart(copy.serialize()).text() != expected)
+            if (WordDocumentPart(copy->serialize()).text() != expected)
                 std::abort();
         } catch (const Error &) {
             std::abort();

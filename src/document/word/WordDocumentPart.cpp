@@ -11,6 +11,20 @@ using namespace WordXml;
 namespace {
 constexpr int headingPasses = 10;
 
+bool interesting(std::string_view local)
+{
+    switch (local.size()) {
+    case 1: return local == "p" || local == "t";
+    case 2: return local == "br" || local == "cr";
+    case 3: return local == "tab" || local == "del" || local == "pPr" || local == "rPr";
+    case 4: return local == "pict";
+    case 6: return local == "object";
+    case 7: return local == "drawing";
+    case 9: return local == "instrText";
+    default: return false;
+    }
+}
+
 QString toQString(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -22,7 +36,7 @@ WordDocumentPart::WordDocumentPart(const QByteArray &xml)
     if (xml.isEmpty())
         throw WordError::invalid();
     part = parse(xml);
-    const pugi::xml_node root = part.document->document_element();
+    const pugi::xml_node root = part.rootElement();
     if (!root || localName(root) != "document")
         throw WordError::invalid();
     const pugi::xml_node bodyElement = body();
@@ -34,17 +48,42 @@ WordDocumentPart::WordDocumentPart(const QByteArray &xml)
 }
 
 WordDocumentPart::WordDocumentPart(const WordDocumentPart &other)
+    : WordDocumentPart(other, TreeOnly{})
 {
-    part.document = std::make_unique<pugi::xml_document>();
-    part.document->reset(*other.part.document);
-    part.encoding = other.part.encoding;
-    part.byteOrderMark = other.part.byteOrderMark;
     rebuild();
+}
+
+WordDocumentPart::WordDocumentPart(const WordDocumentPart &other, TreeOnly)
+    : part(other.part.copy())
+{
+    // An edit changes the map a little: room for it up front spares the growth.
+    textUnits.reserve(other.textUnits.size() + 64);
+    bodyParagraphs.reserve(other.bodyParagraphs.size() + 16);
+    flatText.reserve(other.flatText.size() + 256);
+}
+
+pugi::xml_node WordDocumentPart::counterpart(pugi::xml_node other) const
+{
+    // The sibling indices from the root down to the node, followed in this tree.
+    std::vector<std::size_t> path;
+    for (pugi::xml_node node = other; node.parent().type() == pugi::node_element; node = node.parent()) {
+        std::size_t index = 0;
+        for (pugi::xml_node sibling = node.previous_sibling(); sibling; sibling = sibling.previous_sibling())
+            ++index;
+        path.push_back(index);
+    }
+    pugi::xml_node node = part.holder;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        node = node.first_child();
+        for (std::size_t i = 0; i < *it; ++i)
+            node = node.next_sibling();
+    }
+    return node;
 }
 
 pugi::xml_node WordDocumentPart::body() const
 {
-    const pugi::xml_node root = part.document->document_element();
+    const pugi::xml_node root = part.rootElement();
     if (!root)
         return {};
     return child(root, "body", namespaceUri(root));
@@ -54,7 +93,7 @@ void WordDocumentPart::rebuild()
 {
     textUnits.clear();
     bodyParagraphs.clear();
-    flatText.clear();
+    flatText.resize(0);
     const pugi::xml_node bodyElement = body();
     if (!bodyElement)
         return;
@@ -78,6 +117,23 @@ void WordDocumentPart::rebuild()
         textUnits.push_back({node, qsizetype(bodyParagraphs.size()) - 1, flatText.size(), piece.size(), kind});
         flatText += piece;
     };
+    // Most text elements hold one run of ASCII text: it goes in without a temporary string.
+    const auto appendText = [&](pugi::xml_node node) {
+        const pugi::xml_node only = node.first_child();
+        if (only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+            const char *value = only.value();
+            std::size_t length = 0;
+            unsigned char bits = 0;
+            for (; value[length]; ++length)
+                bits |= static_cast<unsigned char>(value[length]);
+            if (bits < 0x80) {
+                textUnits.push_back({node, qsizetype(bodyParagraphs.size()) - 1, flatText.size(), qsizetype(length), Kind::text});
+                flatText.append(QLatin1String(value, qsizetype(length)));
+                return;
+            }
+        }
+        append(node, Kind::text, stringValue(node));
+    };
     static const QString tab(QLatin1Char('\t')), lineFeed(QLatin1Char('\n')), object(QChar(0xFFFC));
 
     while (!stack.empty()) {
@@ -94,8 +150,13 @@ void WordDocumentPart::rebuild()
             continue;
         const bool reading = frame.reading;
         const std::size_t mark = scope.push(node);
-        const bool word = isWordNamespace(scope.resolve(prefix(node)));
-        const std::string_view local = localName(node);
+        const std::string_view name = node.name();
+        const std::size_t colon = name.find(':');
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        // Only the names below mean anything; every other element is read through whatever its
+        // namespace, so the namespace is resolved for these alone.
+        const bool word = interesting(local)
+                          && isWordNamespace(scope.resolve(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon)));
         if (!reading) {
             if (word && local == "p") {
                 if (!bodyParagraphs.empty())
@@ -106,7 +167,7 @@ void WordDocumentPart::rebuild()
                 stack.push_back({node.first_child(), mark, false});
             }
         } else if (word && local == "t") {
-            append(node, Kind::text, stringValue(node));
+            appendText(node);
             scope.pop(mark);
             continue;
         } else if (word && local == "tab") {
@@ -199,7 +260,7 @@ HeadingLevels WordDocumentPart::readHeadingLevels(const QByteArray &styles)
     } catch (const Error &) {
         return {};
     }
-    const pugi::xml_node root = parsed.document->document_element();
+    const pugi::xml_node root = parsed.rootElement();
     if (!root)
         return {};
     static const QRegularExpression headingName(QStringLiteral("^(heading|заголовок)\\s*[1-9]$"),

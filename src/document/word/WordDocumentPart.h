@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Paragraph style identifier to heading level 1 to 9.
@@ -43,9 +44,10 @@ public:
     const std::vector<pugi::xml_node> &paragraphs() const { return bodyParagraphs; }
     QList<OutlineEntry> outline(const HeadingLevels &levels) const;
 
-    // Edits the tree so that the range of the flat text holds the replacement, and rebuilds the
-    // map; the caller verifies the result. Throws WordError::protectedStructure() for a refusal.
-    void apply(TextRange range, const QString &replacement);
+    // A copy of the part whose tree is edited so that the range of the flat text holds the
+    // replacement, with its map rebuilt; the caller verifies the copy's text. Throws
+    // WordError::protectedStructure() for a refusal. Never changes this part.
+    std::unique_ptr<WordDocumentPart> edited(TextRange range, const QString &replacement) const;
     QByteArray serialize() const { return WordXml::serialize(part); }
     bool canEncode(const QString &text) const { return WordXml::canEncode(part, text); }
 
@@ -56,7 +58,11 @@ public:
     static std::optional<qint64> parseInteger(std::string_view text);
 
 private:
+    struct TreeOnly {};
+    WordDocumentPart(const WordDocumentPart &other, TreeOnly);
     void rebuild();
+    // The node of this part's tree at the place of a node of another part's identical tree.
+    pugi::xml_node counterpart(pugi::xml_node other) const;
     pugi::xml_node body() const;
 
     WordXml::Part part;

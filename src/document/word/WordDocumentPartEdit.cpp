@@ -4,6 +4,7 @@
 #include "document/word/WordPackage.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace WordXml;
 
@@ -64,10 +65,12 @@ void insertInline(const QString &text, qsizetype offset, pugi::xml_node leaf)
 }
 }
 
-void WordDocumentPart::apply(TextRange range, const QString &replacement)
+std::unique_ptr<WordDocumentPart> WordDocumentPart::edited(TextRange range, const QString &replacement) const
 {
     const qsizetype start = range.location;
     const qsizetype end = range.end();
+    // Everything is planned on this part's map; the copy's tree has the same shape until the
+    // edit changes it.
     const auto &units = textUnits;
 
     // Phase 1: the units that share at least one code unit with the range.
@@ -96,33 +99,72 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
         }
     }
 
-    // Phase 3: the insertion point, settled before anything is deleted.
-    pugi::xml_node leaf;
+    // Phase 3, planned: the insertion point is a text unit, else a new run in a paragraph,
+    // placed before the piece that follows the range in it (or at its end).
+    std::optional<std::size_t> leafUnit;
     qsizetype offset = 0;
-    for (auto it = units.rbegin(); it != units.rend() && !leaf; ++it)
-        if (it->kind == Kind::text && it->location < start && start <= it->end()) {
-            leaf = it->node;
+    // The last text unit that starts before the range is the only one that can reach it.
+    const auto firstAtStart = std::lower_bound(units.begin(), units.end(), start,
+                                               [](const Unit &unit, qsizetype at) { return unit.location < at; });
+    for (auto it = firstAtStart; it != units.begin();) {
+        --it;
+        if (it->kind != Kind::text)
+            continue;
+        if (start <= it->end()) {
+            leafUnit = std::size_t(it - units.begin());
             offset = start - it->location;
         }
-    if (!leaf) {
-        for (const Unit &unit : units)
-            if (unit.kind == Kind::text && unit.location == start) {
-                leaf = unit.node;
+        break;
+    }
+    if (!leafUnit) {
+        for (auto it = firstAtStart; it != units.end() && it->location == start; ++it)
+            if (it->kind == Kind::text) {
+                leafUnit = std::size_t(it - units.begin());
                 break;
             }
     }
-    if (!leaf) {
-        const auto after = std::find_if(units.begin(), units.end(), [&](const Unit &unit) { return unit.location >= start; });
-        const std::size_t p = after != units.end() ? std::size_t(after->paragraph) : bodyParagraphs.size() - 1;
-        pugi::xml_node paragraph = bodyParagraphs[p];
-        const auto inside = std::find_if(units.begin(), units.end(), [&](const Unit &unit) {
-            return std::size_t(unit.paragraph) == p && unit.location >= start;
-        });
+    std::size_t runParagraph = 0;
+    std::optional<std::size_t> runBefore;
+    if (!leafUnit) {
+        const auto after = firstAtStart;
+        runParagraph = after != units.end() ? std::size_t(after->paragraph) : bodyParagraphs.size() - 1;
+        for (auto it = after; it != units.end() && std::size_t(it->paragraph) <= runParagraph; ++it)
+            if (std::size_t(it->paragraph) == runParagraph) {
+                if (it->kind != Kind::paragraph)
+                    runBefore = std::size_t(it - units.begin());
+                break;
+            }
+    }
+
+    // The copy, and its nodes for everything the edit touches, found before anything moves.
+    std::unique_ptr<WordDocumentPart> copy(new WordDocumentPart(*this, TreeOnly{}));
+    const bool mapped = affected.size() > 32; // many pieces: the copy's own map is cheaper
+    if (mapped)
+        copy->rebuild();
+    const auto unitNode = [&](std::size_t i) { return mapped ? copy->textUnits[i].node : copy->counterpart(units[i].node); };
+    const auto paragraphNode = [&](std::size_t p) {
+        return mapped ? copy->bodyParagraphs[p] : copy->counterpart(bodyParagraphs[p]);
+    };
+    std::vector<pugi::xml_node> affectedNodes;
+    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> merges; // in text order
+    for (const std::size_t index : affected) {
+        affectedNodes.push_back(unitNode(index));
+        if (units[index].kind == Kind::paragraph)
+            merges.emplace_back(paragraphNode(std::size_t(units[index].paragraph)),
+                                paragraphNode(std::size_t(units[index].paragraph) + 1));
+    }
+
+    // Phase 3: the insertion point, settled before anything is deleted.
+    pugi::xml_node leaf;
+    if (leafUnit) {
+        leaf = unitNode(*leafUnit);
+    } else {
+        pugi::xml_node paragraph = paragraphNode(runParagraph);
         pugi::xml_node run;
-        if (inside == units.end() || inside->kind == Kind::paragraph) {
+        if (!runBefore) {
             run = paragraph.append_child(qualifiedName("r", paragraph).c_str());
         } else {
-            pugi::xml_node ancestor = inside->node;
+            pugi::xml_node ancestor = unitNode(*runBefore);
             while (ancestor.parent() && ancestor.parent() != paragraph)
                 ancestor = ancestor.parent();
             if (ancestor.parent() != paragraph)
@@ -134,18 +176,19 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
     }
 
     // Phase 4: deletion.
-    for (const std::size_t index : affected) {
-        const Unit &unit = units[index];
+    for (std::size_t i = 0; i < affected.size(); ++i) {
+        const Unit &unit = units[affected[i]];
+        pugi::xml_node node = affectedNodes[i];
         switch (unit.kind) {
         case Kind::tab:
         case Kind::lineBreak:
-            unit.node.parent().remove_child(unit.node);
+            node.parent().remove_child(node);
             break;
         case Kind::text: {
             const qsizetype from = std::max(start, unit.location) - unit.location;
             const qsizetype to = std::min(end, unit.end()) - unit.location;
-            const QString value = stringValue(unit.node);
-            setText(unit.node, value.left(from) + value.mid(to));
+            const QString value = stringValue(node);
+            setText(node, value.left(from) + value.mid(to));
             break;
         }
         default:
@@ -155,12 +198,8 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
 
     // Phase 5: merges, from the last to the first, so all remaining content ends in the first
     // paragraph under its properties.
-    for (auto it = affected.rbegin(); it != affected.rend(); ++it) {
-        const Unit &unit = units[*it];
-        if (unit.kind != Kind::paragraph)
-            continue;
-        pugi::xml_node paragraph = bodyParagraphs[std::size_t(unit.paragraph)];
-        pugi::xml_node next = bodyParagraphs[std::size_t(unit.paragraph) + 1];
+    for (auto it = merges.rbegin(); it != merges.rend(); ++it) {
+        auto [paragraph, next] = *it;
         for (pugi::xml_node node = next.first_child(); node;) {
             pugi::xml_node following = node.next_sibling();
             if (!hasLocalName(node, "pPr"))
@@ -178,8 +217,8 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
     offset = std::min(offset, stringValue(leaf).size());
     if (lines.size() == 1) {
         insertInline(lines.first(), offset, leaf);
-        rebuild();
-        return;
+        copy->rebuild();
+        return copy;
     }
 
     // Split the paragraph at the insertion point: the chain of wrappers from the leaf up to
@@ -206,7 +245,7 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
     for (pugi::xml_attribute attribute : paragraph.attributes())
         second.append_copy(attribute);
     pugi::xml_node original = paragraph;
-    pugi::xml_node copy = second;
+    pugi::xml_node counterpartNode = second;
     pugi::xml_node tail;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         pugi::xml_node current = *it;
@@ -215,19 +254,19 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
         for (pugi::xml_node node = original.first_child(); node;) {
             pugi::xml_node following = node.next_sibling();
             if (node == current) {
-                currentCopy = current == leaf ? copy.append_copy(leaf) : appendShallowCopy(copy, current);
+                currentCopy = current == leaf ? counterpartNode.append_copy(leaf) : appendShallowCopy(counterpartNode, current);
                 past = true;
             } else if (hasLocalName(node, "rPr") || hasLocalName(node, "pPr")) {
-                copy.append_copy(node);
+                counterpartNode.append_copy(node);
             } else if (past) {
-                copy.append_move(node);
+                counterpartNode.append_move(node);
             }
             node = following;
         }
         original = current;
-        copy = currentCopy;
+        counterpartNode = currentCopy;
     }
-    tail = copy;
+    tail = counterpartNode;
     setText(tail, value.mid(offset));
     setText(leaf, value.left(offset));
 
@@ -261,5 +300,6 @@ void WordDocumentPart::apply(TextRange range, const QString &replacement)
         insertInline(lines[i], 0, text);
     }
     insertInline(lines.last(), 0, tail);
-    rebuild();
+    copy->rebuild();
+    return copy;
 }

@@ -109,9 +109,9 @@ std::shared_ptr<const WordPackage> WordPackage::replacing(TextRange range, const
 
     QString expected = current;
     expected.replace(range.location, range.length, replacement);
-    auto copy = std::make_unique<WordDocumentPart>(*document);
+    std::unique_ptr<WordDocumentPart> copy;
     try {
-        copy->apply(range, replacement);
+        copy = document->edited(range, replacement);
     } catch (const Error &error) {
         if (error.domain == wordErrorDomain && error.code == WordError::invalidCode)
             throw WordError::protectedStructure();

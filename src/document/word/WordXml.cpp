@@ -252,24 +252,45 @@ std::string qualifiedName(std::string_view local, pugi::xml_node model)
 std::size_t NamespaceScope::push(pugi::xml_node element)
 {
     const std::size_t mark = bindings.size();
-    for (pugi::xml_attribute attribute : element.attributes()) {
-        const std::string_view name = view(attribute.name());
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char *raw = attribute.name();
+        if (raw[0] != 'x')
+            continue;
+        const std::string_view name(raw);
         if (name == "xmlns")
             bindings.emplace_back(std::string_view(), view(attribute.value()));
         else if (name.starts_with(xmlnsPrefix))
             bindings.emplace_back(name.substr(xmlnsPrefix.size()), view(attribute.value()));
     }
+    if (bindings.size() != mark)
+        ++generation;
     return mark;
+}
+
+void NamespaceScope::pop(std::size_t mark)
+{
+    if (bindings.size() != mark) {
+        bindings.resize(mark);
+        ++generation;
+    }
 }
 
 std::string_view NamespaceScope::resolve(std::string_view prefix) const
 {
     if (prefix == "xml")
         return xmlNamespace;
+    if (cachedGeneration == generation && cachedPrefix == prefix)
+        return cachedUri;
+    std::string_view uri;
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
-        if (it->first == prefix)
-            return it->second;
-    return {};
+        if (it->first == prefix) {
+            uri = it->second;
+            break;
+        }
+    cachedGeneration = generation;
+    cachedPrefix = prefix;
+    cachedUri = uri;
+    return uri;
 }
 
 bool containsDoctype(const QByteArray &bytes)
@@ -291,21 +312,73 @@ bool containsDoctype(const QByteArray &bytes)
     return false;
 }
 
+Part &Part::operator=(Part &&other) noexcept
+{
+    if (this != &other) {
+        if (store && holder)
+            store->remove_child(holder);
+        store = std::move(other.store);
+        holder = other.holder;
+        declaration = other.declaration;
+        encoding = other.encoding;
+        byteOrderMark = other.byteOrderMark;
+        other.holder = {};
+        other.declaration = {};
+    }
+    return *this;
+}
+
+Part::~Part()
+{
+    if (store && holder)
+        store->remove_child(holder);
+}
+
+Part Part::copy() const
+{
+    Part result;
+    result.store = store;
+    result.holder = store->append_copy(holder);
+    result.declaration = declaration;
+    result.encoding = encoding;
+    result.byteOrderMark = byteOrderMark;
+    return result;
+}
+
+pugi::xml_node Part::rootElement() const
+{
+    for (pugi::xml_node node = holder.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_element)
+            return node;
+    return {};
+}
+
 Part parse(const QByteArray &bytes)
 {
     if (containsDoctype(bytes))
         throw WordError::invalid();
     Part part;
-    part.document = std::make_unique<pugi::xml_document>();
+    part.store = std::make_shared<pugi::xml_document>();
+    pugi::xml_document &store = *part.store;
     const pugi::xml_parse_result result =
-        part.document->load_buffer(bytes.constData(), std::size_t(bytes.size()), parseOptions, pugi::encoding_auto);
+        store.load_buffer(bytes.constData(), std::size_t(bytes.size()), parseOptions, pugi::encoding_auto);
     if (result.status == pugi::status_bad_doctype)
         throw WordError::invalid();
     if (!result)
         throw fileError(CocoaError::fileReadCorruptFile);
-    for (pugi::xml_node node = part.document->first_child(); node; node = node.next_sibling())
+    for (pugi::xml_node node = store.first_child(); node; node = node.next_sibling())
         if (node.type() == pugi::node_doctype)
             throw WordError::invalid();
+    // The holder's name is no name of the part's own: it is never written.
+    part.holder = store.append_child("tavelin-part");
+    for (pugi::xml_node node = store.first_child(); node != part.holder;) {
+        const pugi::xml_node next = node.next_sibling();
+        if (node.type() == pugi::node_declaration)
+            part.declaration = node;
+        else
+            part.holder.append_move(node);
+        node = next;
+    }
     part.encoding = result.encoding;
     part.byteOrderMark = startsWithByteOrderMark(bytes);
     return part;
@@ -314,7 +387,11 @@ Part parse(const QByteArray &bytes)
 QByteArray serialize(const Part &part)
 {
     ByteWriter writer;
-    part.document->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    constexpr unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+    if (part.declaration)
+        part.declaration.print(writer, "", flags, pugi::encoding_utf8);
+    for (pugi::xml_node node = part.holder.first_child(); node; node = node.next_sibling())
+        node.print(writer, "", flags, pugi::encoding_utf8);
     const QByteArray utf8 = escapeCarriageReturns(writer.bytes);
     const auto encoding = converterEncoding(part.encoding);
     if (!encoding)

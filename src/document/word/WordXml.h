@@ -50,18 +50,39 @@ class NamespaceScope {
 public:
     // Adds the element's own bindings; returns the mark to pop back to.
     std::size_t push(pugi::xml_node element);
-    void pop(std::size_t mark) { bindings.resize(mark); }
+    void pop(std::size_t mark);
     std::string_view resolve(std::string_view prefix) const;
 
 private:
     std::vector<std::pair<std::string_view, std::string_view>> bindings;
+    // The last answer, good while no binding came or went: nearly every element of a part
+    // uses one prefix declared once at the root.
+    std::size_t generation = 0;
+    mutable std::size_t cachedGeneration = std::size_t(-1);
+    mutable std::string_view cachedPrefix, cachedUri;
 };
 
-// A parsed part with what is needed to write it back in its own encoding.
+// A parsed part with what is needed to write it back in its own encoding. Its nodes live under
+// a holder element in a document that its copies share: a copy in the same document shares
+// the parsed strings instead of duplicating them, which makes copying a large part cheap.
 struct Part {
-    std::unique_ptr<pugi::xml_document> document;
+    std::shared_ptr<pugi::xml_document> store;
+    pugi::xml_node holder;       // the part's top-level nodes
+    pugi::xml_node declaration;  // the XML declaration, kept at the store's top (never edited)
     pugi::xml_encoding encoding = pugi::encoding_utf8;
     bool byteOrderMark = false;
+
+    Part() = default;
+    Part(Part &&other) noexcept { *this = std::move(other); }
+    Part &operator=(Part &&other) noexcept;
+    Part(const Part &) = delete;
+    Part &operator=(const Part &) = delete;
+    ~Part();
+
+    // A deep copy in the same store.
+    Part copy() const;
+    // The first element of the part: the root of its document.
+    pugi::xml_node rootElement() const;
 };
 
 // Whether "<!DOCTYPE" occurs anywhere, in any letter case, in an ASCII-compatible, UTF-16 or
