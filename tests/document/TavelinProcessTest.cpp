@@ -40,9 +40,8 @@ class TavelinProcessTest : public QObject {
     QString recoveryFolder() const { return home->filePath("data/Tavelin/Recovery"); }
 
     // Starts the application and waits for its window; returns the window id.
-    QString launch()
+    QString launch(const QStringList &arguments = {})
     {
-        home = std::make_unique<QTemporaryDir>();
         app = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", display);
@@ -53,7 +52,7 @@ class TavelinProcessTest : public QObject {
         environment.insert("XDG_CACHE_HOME", home->filePath("cache"));
         app->setProcessEnvironment(environment);
         app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app->start(binary, {});
+        app->start(binary, arguments);
         if (!app->waitForStarted(5000))
             return {};
         const QString window = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Tavelin"}, display);
@@ -85,6 +84,11 @@ private slots:
         }
     }
 
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+    }
+
     void cleanup()
     {
         if (app && app->state() == QProcess::Running) {
@@ -106,6 +110,25 @@ private slots:
         QCOMPARE(pending.entries.front().record.text, QString("every keystroke"));
         QVERIFY(!pending.entries.front().record.closed);
         QVERIFY(pending.unreadableFiles.isEmpty());
+    }
+
+    void quittingSavesADocumentThatHasAFile()
+    {
+        const QString path = home->filePath("letter.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Dear ");
+        file.close();
+        QVERIFY(!launch({path}).isEmpty());
+        run("xdotool", {"key", "ctrl+End"}, display);
+        run("xdotool", {"type", "--delay", "15", "friend"}, display);
+        run("xdotool", {"key", "ctrl+q"}, display);
+        QVERIFY(app->waitForFinished(10000));
+        QCOMPARE(app->exitCode(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Dear friend"));
+        // Saved to its file, so nothing is left to recover.
+        QVERIFY(scan().entries.empty());
     }
 
     void aKilledProcessLeavesItsDraft()
