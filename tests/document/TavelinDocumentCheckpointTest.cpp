@@ -220,6 +220,22 @@ private slots:
         QCOMPARE(recordOf(document)->text, QString("aaaaa"));
     }
 
+    void savingNeverSticksWhenTheFileIsAlreadyCurrent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.txt");
+        QVERIFY(writeFile(path, "start"));
+        TavelinDocument *document = open(controller, path);
+        edit(*document, " more");
+        document->autosave({});  // the periodic autosave got there first
+        QCOMPARE(contents(path), QByteArray("start more"));
+        document->updateChangeCount(ChangeKind::done);
+        document->checkpoint();
+        QCOMPARE(document->saveState(), QString("saved"));
+        QCOMPARE(document->saveDetail(), QString("fileSaved"));
+        QVERIFY(recordOf(*document)->closed);
+    }
+
     void anAutosaveNeverOverwritesAFileChangedElsewhere()
     {
         QTemporaryDir dir;
