@@ -87,6 +87,28 @@ BENCHMARK(sceneOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(mechanismOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(lampsOnly)->Unit(benchmark::kMillisecond);
 
+// The first frame of a new window: every cached background, shadow and sprite is made.
+void firstFrame(benchmark::State &state)
+{
+    const qreal dpr = qreal(state.range(0));
+    Settings::shared().setCarriageStyle(QStringLiteral("minimal"));
+    QImage backing(int(1200 * dpr), int(682 * dpr), QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        SceneView scene;
+        MechanismView mechanism;
+        scene.resize(1200, 682);
+        mechanism.resize(1200, 682);
+        QPainter painter(&backing);
+        scene.paint(painter);
+        mechanism.paint(painter);
+        painter.translate(mechanism.indicator()->geometry().topLeft());
+        mechanism.indicator()->paint(painter);
+        painter.end();
+    }
+}
+BENCHMARK(firstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void minimalFrame(benchmark::State &state) { frame(state, false); }
 void classicFrame(benchmark::State &state) { frame(state, true); }
 }

@@ -225,23 +225,27 @@ void MechanismView::paintMinimal(QPainter &painter)
     if (rail.pixmap.isNull() || railFor != size() || railDpr != dpr) {
         const QRectF bed(0, railY - 9 * s, W, 25 * s);
         const qreal x0 = 0.07 * W, x1 = 0.93 * W;
-        const QRectF bounds(0, railY - 16 * s, W, 39 * s);
-        rail.pixmap = SceneArt::shadowedSprite(
-            bounds, dpr, 0.7, QPointF(0, 7), 8,
-            [&](QPainter &p) { p.fillRect(bed, Qt::black); },
-            [&](QPainter &p) {
-                p.fillRect(bed, hex(0x13120F));
-                for (const qreal o : {-7.0, 7.0}) {
-                    const QRectF bar(0, railY + o * s, W, 10 * s);
-                    p.fillRect(bar, evenGradient(bar, true, {0x151410, 0x666257, 0x22211D, 0x080807}));
-                }
-                for (const QPointF at : {QPointF(x0 + 10 * s, railY - 16 * s), QPointF(x1 - 34 * s, railY - 16 * s)}) {
-                    const QRectF knob(at, QSizeF(24 * s, 39 * s));
-                    p.fillPath(rounded(knob, 4 * s), evenGradient(knob, false, {0x11100E, 0x38352F, 0x15130F}));
-                }
-            },
-            &rail.origin);
-        rail.origin += bounds.topLeft();
+        // The bed's shadow is a rectangle's: made directly, without blur passes.
+        const qreal M = std::ceil(1.5 * 8 + 1);
+        const QPointF corner(-M, railY - 16 * s - M); // the strip's top-left in the view
+        QImage strip = SceneArt::canvas(QSizeF(W + 2 * M, 39 * s + 7 + 2 * M), dpr);
+        {
+            QPainter p(&strip);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-corner);
+            p.drawImage(QPointF(bed.left() - M, bed.top() + 7 - M), SceneArt::rectShadow(bed.size(), dpr, 0.7, 8, M));
+            p.fillRect(bed, hex(0x13120F));
+            for (const qreal o : {-7.0, 7.0}) {
+                const QRectF bar(0, railY + o * s, W, 10 * s);
+                p.fillRect(bar, evenGradient(bar, true, {0x151410, 0x666257, 0x22211D, 0x080807}));
+            }
+            for (const QPointF at : {QPointF(x0 + 10 * s, railY - 16 * s), QPointF(x1 - 34 * s, railY - 16 * s)}) {
+                const QRectF knob(at, QSizeF(24 * s, 39 * s));
+                p.fillPath(rounded(knob, 4 * s), evenGradient(knob, false, {0x11100E, 0x38352F, 0x15130F}));
+            }
+        }
+        rail.pixmap = QPixmap::fromImage(strip);
+        rail.origin = corner;
         railFor = size();
         railDpr = dpr;
     }

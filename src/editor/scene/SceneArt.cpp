@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <vector>
 
@@ -76,6 +77,37 @@ void blur(QImage &image, qreal sigma)
                 boxPass(bits + x, h, stride, radius, sums, shift);
         }
     }
+}
+
+QImage rectShadow(QSizeF size, qreal dpr, qreal alpha, qreal blurRadius, qreal margin, bool bandsOnly)
+{
+    QImage image = canvas(QSizeF(size.width() + 2 * margin, size.height() + 2 * margin), dpr);
+    const qreal sigma = std::max(blurRadius / 2 * dpr, 0.01);
+    auto profile = [&](int n, qreal from, qreal to) {
+        std::vector<float> values(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const qreal c = i + 0.5;
+            values[size_t(i)] = float(0.5 * (std::erf((c - from) / (sigma * M_SQRT2)) - std::erf((c - to) / (sigma * M_SQRT2))));
+        }
+        return values;
+    };
+    const std::vector<float> fx = profile(image.width(), margin * dpr, (margin + size.width()) * dpr);
+    const std::vector<float> fy = profile(image.height(), margin * dpr, (margin + size.height()) * dpr);
+    const float peak = float(alpha * 255);
+    const int band = int(std::ceil(2 * margin * dpr));
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const float ry = fy[size_t(y)] * peak;
+        const bool edgeRow = y < band || y >= image.height() - band;
+        for (int x = 0; x < image.width(); ++x) {
+            if (bandsOnly && !edgeRow && x == band) {
+                x = std::max(x, image.width() - band) - 1;
+                continue;
+            }
+            row[x] = qRgba(0, 0, 0, int(fx[size_t(x)] * ry + 0.5f));
+        }
+    }
+    return image;
 }
 
 QImage canvas(QSizeF logical, qreal dpr)

@@ -24,6 +24,13 @@ QPixmap shadowedSprite(const QRectF &bounds, qreal dpr, qreal alpha, QPointF off
                        const std::function<void(QPainter &)> &shadowShape,
                        const std::function<void(QPainter &)> &shape, QPointF *origin);
 
+// The soft shadow of a rectangle of the given logical size, blurred by the platform's blur
+// radius (sigma = radius / 2), as a transparent image with the rectangle at (margin, margin)
+// and `margin` of falloff around it. A blurred rectangle is the product of two blurred edges,
+// so it costs no blur passes. With `bandsOnly` the inside, further than `margin` from every
+// edge, is left empty for callers that cover it anyway.
+QImage rectShadow(QSizeF size, qreal dpr, qreal alpha, qreal blurRadius, qreal margin, bool bandsOnly = false);
+
 // A transparent image of a logical size at a device pixel ratio, ready to paint on.
 QImage canvas(QSizeF logical, qreal dpr);
 

@@ -188,26 +188,8 @@ const QPixmap &SceneView::shadowSprite(qreal blurRadius, qreal dpr, qreal *margi
     const QSizeF area(metrics().paper().width() + 2 * M, height() + 2 * M + shadowDrop + 8);
     const int variant = int(blurRadius);
     if (shadow.pixmap.isNull() || shadow.dpr != dpr || shadow.variant != variant || shadow.size != area) {
-        // A blurred rectangle is the product of two blurred edges, so no blur pass is needed.
-        QImage image = SceneArt::canvas(area, dpr);
-        const qreal sigma = blurRadius / 2 * dpr;
-        auto profile = [&](int n, qreal from, qreal to) {
-            std::vector<float> values(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const qreal c = i + 0.5;
-                values[size_t(i)] = float(0.5 * (std::erf((c - from) / (sigma * M_SQRT2)) - std::erf((c - to) / (sigma * M_SQRT2))));
-            }
-            return values;
-        };
-        const std::vector<float> fx = profile(image.width(), M * dpr, (area.width() - M) * dpr);
-        const std::vector<float> fy = profile(image.height(), M * dpr, (area.height() + 10 * M) * dpr);
-        const float peak = float(shadowAlpha * 255);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            const float ry = fy[size_t(y)] * peak;
-            for (int x = 0; x < image.width(); ++x)
-                row[x] = qRgba(0, 0, 0, int(std::lround(fx[size_t(x)] * ry)));
-        }
+        const QImage image = SceneArt::rectShadow(QSizeF(area.width() - 2 * M, area.height() - 2 * M), dpr,
+                                                   shadowAlpha, blurRadius, M, true);
         shadow = {QPixmap::fromImage(image), area, dpr, variant};
     }
     return shadow.pixmap;
