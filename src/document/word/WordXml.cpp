@@ -312,11 +312,44 @@ bool containsDoctype(const QByteArray &bytes)
     return false;
 }
 
+namespace {
+// Removes a part's nodes from a store that other parts still use; a store used by this part
+// alone goes with it whole, which pugixml does without walking the tree.
+void release(const std::shared_ptr<pugi::xml_document> &store, pugi::xml_node holder)
+{
+    if (store && holder && store.use_count() > 1)
+        store->remove_child(holder);
+}
+
+// pugixml destroys a removed subtree recursively: a part nested deeper than the walks accept
+// is refused before any of it could be removed.
+void checkDepth(const pugi::xml_document &document)
+{
+    pugi::xml_node node = document.first_child();
+    std::size_t depth = 1;
+    while (node) {
+        if (const pugi::xml_node child = node.first_child()) {
+            if (++depth > maxDepth)
+                throw WordError::invalid();
+            node = child;
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node.type() == pugi::node_document)
+                node = {};
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+}
+}
+
 Part &Part::operator=(Part &&other) noexcept
 {
     if (this != &other) {
-        if (store && holder)
-            store->remove_child(holder);
+        release(store, holder);
         store = std::move(other.store);
         holder = other.holder;
         declaration = other.declaration;
@@ -330,8 +363,7 @@ Part &Part::operator=(Part &&other) noexcept
 
 Part::~Part()
 {
-    if (store && holder)
-        store->remove_child(holder);
+    release(store, holder);
 }
 
 Part Part::copy() const
@@ -369,6 +401,7 @@ Part parse(const QByteArray &bytes)
     for (pugi::xml_node node = store.first_child(); node; node = node.next_sibling())
         if (node.type() == pugi::node_doctype)
             throw WordError::invalid();
+    checkDepth(store);
     // The holder's name is no name of the part's own: it is never written.
     part.holder = store.append_child("tavelin-part");
     for (pugi::xml_node node = store.first_child(); node != part.holder;) {

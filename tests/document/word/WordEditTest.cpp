@@ -175,6 +175,23 @@ private slots:
         QVERIFY(workspaces().isEmpty());
     }
 
+    void aLongSelectionAcrossManyPieces()
+    {
+        // Enough pieces that the copy's own map is used instead of finding each node.
+        QByteArray body;
+        for (int i = 0; i < 30; ++i)
+            body += p(r(t("ab") + "<w:tab/>" + t("cd")));
+        const WordPackage original = package(body);
+        const auto edited = original.replacing({3, original.text().size() - 6}, QStringLiteral("X\nY"));
+        QCOMPARE(edited->text(), QStringLiteral("ab\tX\nY\tcd"));
+        const QByteArray written = edited->data();
+        const QByteArray writtenBody = bodyOf(entry(written, QStringLiteral("word/document.xml")));
+        QVERIFY(writtenBody.startsWith(p(r(t("ab") + "<w:tab/>" + kept("X"))) + "<w:p><w:r>" + kept("Y") + "</w:r>"));
+        QCOMPARE(writtenBody.count("<w:p>"), 2);
+        QVERIFY(writtenBody.endsWith("<w:tab/>" + t("cd") + "</w:r></w:p>"));
+        QCOMPARE(WordPackage(written).text(), edited->text());
+    }
+
     void anEditLeavesTheReceiverAsItWas()
     {
         const WordPackage original = package(p(r(t("abc"))));

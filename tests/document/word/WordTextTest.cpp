@@ -140,6 +140,10 @@ private slots:
         QTest::newRow("too deep") << documentXml("<w:p>" + QByteArray("<w:r>").repeated(100000) + "<w:t>x</w:t>"
                                                  + QByteArray("</w:r>").repeated(100000) + "</w:p>")
                                   << WordError::invalidCode;
+        QTest::newRow("a million levels inside properties nobody reads")
+            << documentXml("<w:p><w:pPr>" + QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000)
+                           + "</w:pPr></w:p>")
+            << WordError::invalidCode;
         QTest::newRow("not well-formed: the parser's own error") << documentXml("<w:p><w:r></w:p>") << CocoaError::fileReadCorruptFile;
     }
 
@@ -181,6 +185,8 @@ private slots:
         QTest::newRow("a styles part with a DOCTYPE gives nothing")
             << ("<!DOCTYPE s>" + stylesXml("<w:style w:styleId=\"H\"><w:name w:val=\"heading 1\"/></w:style>")) << "";
         QTest::newRow("a malformed styles part gives nothing") << QByteArray("<w:styles><w:style") << "";
+        QTest::newRow("a styles part nested too deep gives nothing")
+            << stylesXml(QByteArray("<a>").repeated(1000000) + QByteArray("</a>").repeated(1000000)) << "";
     }
 
     void headingLevels()
