@@ -91,6 +91,11 @@ public:
     void exportRTF();
     void exportPDF();
 
+    // Revisions, given as their content type and bytes: whether one can be restored here (the
+    // same type, bytes that read as it; throws otherwise), and restoring one as one undo step.
+    void validateRevision(const QString &type, const QByteArray &data) const;
+    void restoreRevision(const QString &type, const QByteArray &data);
+
     // A new package after an applied edit, with an undo step back to the previous one.
     void installWordEdit(const WordPackagePtr &package);
 
@@ -99,6 +104,10 @@ signals:
     void saveStatusChanged();
     // After a read replaced the contents, or a save changed whether the text is rich.
     void contentReplaced();
+    // After a restored revision: the editor ends its typing coalescing first (before), then
+    // puts the caret at the start and lays out again (after).
+    void revisionWillRestore();
+    void revisionRestored();
 
 protected:
     void flushPendingWork() override;

@@ -2,9 +2,11 @@
 #include "document/TavelinDocument.h"
 
 #include "app/settings/Localization.h"
+#include "document/PlainText.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentController.h"
 #include "platform/DocumentTypes.h"
+#include "platform/FileError.h"
 #include "platform/SavePanel.h"
 #include "platform/UndoManager.h"
 
@@ -67,6 +69,44 @@ void TavelinDocument::exportPDF()
     m_pdfExporter = makePdfExporter(*this);
     if (m_pdfExporter)
         m_pdfExporter->showWindow();
+}
+
+void TavelinDocument::validateRevision(const QString &type, const QByteArray &data) const
+{
+    if (fileType().isEmpty() || type != fileType())
+        throw fileError(CocoaError::fileReadInapplicableStringEncoding);
+    if (type == DocumentTypes::word)
+        DocumentFormats::openWord(data);
+    else if (type == DocumentTypes::rtf)
+        DocumentFormats::openRtf(data);
+    else
+        PlainText::decode(data);
+}
+
+void TavelinDocument::restoreRevision(const QString &type, const QByteArray &data)
+{
+    validateRevision(type, data);
+    const QString currentType = fileType().isEmpty() ? DocumentTypes::plainText : fileType();
+    const QByteArray current = this->data(currentType);
+    emit revisionWillRestore();
+    readOnMain(data, type);
+    if (UndoManager *undo = undoManager()) {
+        QPointer<TavelinDocument> self(this);
+        undo->registerUndo(this, [self, currentType, current] {
+            if (!self)
+                return;
+            try {
+                self->restoreRevision(currentType, current);
+            } catch (const Error &error) {
+                self->presentError(error);
+            }
+        });
+        undo->setActionName(L(QStringLiteral("restoreRevision")));
+    }
+    emit revisionRestored();
+    if (WritingToolsLink *tools = writing())
+        tools->textChanged(false, std::nullopt);
+    changed();
 }
 
 void TavelinDocument::installWordEdit(const WordPackagePtr &package)

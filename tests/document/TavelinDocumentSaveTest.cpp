@@ -407,6 +407,59 @@ private slots:
         QCOMPARE(contents(dir.filePath("a.rtf")), rtfSource);
     }
 
+    void restoringARevisionIsOneUndoStep()
+    {
+        TavelinDocument document;
+        edit(document, "current");
+        QSignalSpy restored(&document, &TavelinDocument::revisionRestored);
+        document.restoreRevision(DocumentTypes::plainText, "from the revision");
+        QCOMPARE(document.text(), QString("from the revision"));
+        QCOMPARE(document.saveState(), QString("unsaved"));
+        QVERIFY(document.isDocumentEdited());
+        QCOMPARE(restored.count(), 1);
+        UndoManager *undo = document.undoManager();
+        QCOMPARE(undo->undoActionName(), L("restoreRevision"));
+        undo->undo();
+        QCOMPARE(document.text(), QString("current"));
+        QCOMPARE(undo->redoActionName(), L("restoreRevision"));
+        undo->redo();
+        QCOMPARE(document.text(), QString("from the revision"));
+    }
+
+    void aRevisionNeverCrossesTypes_data()
+    {
+        QTest::addColumn<QString>("documentType");
+        QTest::addColumn<QString>("revisionType");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("code");
+        QTest::newRow("plain revision into rtf") << DocumentTypes::rtf << DocumentTypes::plainText << QByteArray("x") << 261;
+        QTest::newRow("undecodable plain text") << DocumentTypes::plainText << DocumentTypes::plainText << QByteArray("\xE9") << 261;
+        QTest::newRow("damaged word") << DocumentTypes::word << DocumentTypes::word << QByteArray("PK") << 1;
+    }
+    void aRevisionNeverCrossesTypes()
+    {
+        QFETCH(QString, documentType);
+        QFETCH(QString, revisionType);
+        QFETCH(QByteArray, data);
+        QFETCH(int, code);
+        TavelinDocument document;
+        const QByteArray source = documentType == DocumentTypes::rtf    ? rtfSource
+                                  : documentType == DocumentTypes::word ? wordSource("kept")
+                                                                        : QByteArray("kept");
+        document.read(source, documentType);
+        document.setFileType(documentType);
+        const QString before = document.text();
+        try {
+            document.restoreRevision(revisionType, data);
+            QFAIL("restored");
+        } catch (const Error &error) {
+            QCOMPARE(error.code, code);
+        }
+        QCOMPARE(document.text(), before);
+        QVERIFY(!document.isDocumentEdited());
+        QVERIFY(!document.undoManager()->canUndo());
+    }
+
     void wordEditsUndoWithTheirPackage()
     {
         TavelinDocument document;
@@ -429,14 +482,18 @@ private slots:
     void wordTextThatNoLongerMatchesItsPackageIsNotSaved()
     {
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.filePath("w.docx"), wordSource("abc")));
-        TavelinDocument *document = open(controller, dir.filePath("w.docx"));
-        QVERIFY(document);
-        edit(*document, "unvetted ");
-        document->saveDocument();
-        QCOMPARE(document->saveState(), QString("saveError"));
-        QCOMPARE(document->saveDetail(), WordError::protectedStructure().description);
-        QCOMPARE(contents(dir.filePath("w.docx")), wordSource("abc"));
+        const QString path = dir.filePath("w.docx");
+        QVERIFY(writeFile(path, wordSource("abc")));
+        // No window: the text changes behind the package's back.
+        TavelinDocument document;
+        document.read(wordSource("abc"), DocumentTypes::word);
+        document.setFileType(DocumentTypes::word);
+        document.setFilePath(path);
+        edit(document, "unvetted ");
+        document.save(path, DocumentTypes::word, SaveOperation::save, {});
+        QCOMPARE(document.saveState(), QString("saveError"));
+        QCOMPARE(document.saveDetail(), WordError::protectedStructure().description);
+        QCOMPARE(contents(path), wordSource("abc"));
     }
 };
 
