@@ -1,8 +1,9 @@
 #include "document/WordExport.h"
 
 #include "app/settings/Settings.h"
-#include "document/StoredZip.h"
+#include "document/ZipWriter.h"
 
+#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -137,7 +138,7 @@ QByteArray stylesPart(const RunStyle &base)
 
 QByteArray package(const QString &body, const RunStyle &base)
 {
-    return StoredZip::archive({{QStringLiteral("[Content_Types].xml"), contentTypes},
+    return ZipWriter::archive({{QStringLiteral("[Content_Types].xml"), contentTypes},
                                {QStringLiteral("_rels/.rels"), packageRelationships},
                                {QStringLiteral("word/_rels/document.xml.rels"), documentRelationships},
                                {QStringLiteral("word/document.xml"), documentPart(body)},
@@ -157,7 +158,7 @@ RunStyle styleOf(const QTextCharFormat &format, const QFont &fallback)
     RunStyle style;
     const QFont font = format.font();
     const QStringList families = format.fontFamilies().toStringList();
-    style.family = !families.isEmpty() ? families.first() : fallback.family();
+    style.family = !families.isEmpty() ? families.first() : QFontInfo(fallback).family();
     style.points = format.hasProperty(QTextFormat::FontPointSize) || format.hasProperty(QTextFormat::FontPixelSize)
                        ? fontPoints(font)
                        : fontPoints(fallback);
@@ -186,7 +187,8 @@ namespace WordExport {
 QByteArray fromPlainText(const QString &text, const TypingAttributes &attributes)
 {
     RunStyle style;
-    style.family = attributes.font.family();
+    // The family the font resolves to: a generic name like "monospace" means nothing to Word.
+    style.family = QFontInfo(attributes.font).family();
     style.points = fontPoints(attributes.font);
     style.color = attributes.ink;
     const QString properties = runProperties(style);
@@ -219,7 +221,7 @@ QByteArray fromDocument(const QTextDocument &document)
         body += QStringLiteral("</w:p>");
     }
     RunStyle base;
-    base.family = fallback.family();
+    base.family = QFontInfo(fallback).family();
     base.points = fontPoints(fallback);
     return package(body, base);
 }
