@@ -13,9 +13,20 @@ const QDateTime &referenceDate()
 }
 
 // Slashes only occur inside strings in JSON, so escaping every one keeps the document valid.
-QByteArray escapeSlashes(QByteArray bytes)
+// One pass: recovery records carry whole files as Base64, where slashes are frequent.
+QByteArray escapeSlashes(const QByteArray &bytes)
 {
-    return bytes.replace('/', "\\/");
+    const qsizetype slashes = bytes.count('/');
+    if (slashes == 0)
+        return bytes;
+    QByteArray out(bytes.size() + slashes, Qt::Uninitialized);
+    char *to = out.data();
+    for (const char c : bytes) {
+        if (c == '/')
+            *to++ = '\\';
+        *to++ = c;
+    }
+    return out;
 }
 }
 
