@@ -60,6 +60,33 @@ void readerOnly(benchmark::State &state)
 }
 BENCHMARK(readerOnly)->Unit(benchmark::kMillisecond);
 
+void screenNovel(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichTextContent::failsScreen(novel()));
+}
+BENCHMARK(screenNovel)->Unit(benchmark::kMillisecond);
+
+void loadNovelIntoDocument(benchmark::State &state)
+{
+    const RichText text = RtfReader::read(novel()).text;
+    QTextDocument document;
+    for (auto _ : state) {
+        text.loadInto(document);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+BENCHMARK(loadNovelIntoDocument)->Unit(benchmark::kMillisecond);
+
+void novelFromDocument(benchmark::State &state)
+{
+    QTextDocument document;
+    RtfReader::read(novel()).text.loadInto(document);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichText::fromDocument(document).paragraphs.size());
+}
+BENCHMARK(novelFromDocument)->Unit(benchmark::kMillisecond);
+
 void writeNovel(benchmark::State &state)
 {
     const RichTextContent content(novel());

@@ -366,6 +366,9 @@ RichText RichText::fromDocument(const QTextDocument &document)
 
 void RichText::loadInto(QTextDocument &document) const
 {
+    // Loading is no edit to undo; recording it would only cost time and memory.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -413,4 +416,5 @@ void RichText::loadInto(QTextDocument &document) const
         blockIsFree = true;
     }
     cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
 }

@@ -113,7 +113,8 @@ void RtfReader::controlWord(const Token &token)
     const bool starred = starPending;
     starPending = false;
     const auto &table = words();
-    const auto it = table.constFind(token.word.toByteArray());
+    // A view of the word for the lookup: no copy per control word.
+    const auto it = table.constFind(QByteArray::fromRawData(token.word.data(), token.word.size()));
     // The refused words count wherever they are read, even inside a skipped group.
     if (it != table.constEnd() && it->handler == &RtfReader::refuse)
         refuse(token, 0);
@@ -175,7 +176,11 @@ void RtfReader::hexByte(unsigned char byte)
         return;
     }
     const char c = static_cast<char>(byte);
-    textBytes(QByteArrayView(&c, 1));
+    const Destination destination = state().destination;
+    if (destination == Destination::FontTable || destination == Destination::ColorTable)
+        textBytes(QByteArrayView(&c, 1));
+    else
+        pendingBytes.append(c);
 }
 
 void RtfReader::textBytes(QByteArrayView bytes)
@@ -256,11 +261,11 @@ void RtfReader::emitText(const QString &decoded)
             continue;
         if (i > start) {
             QList<TextRun> &runs = current.runs;
-            const QString piece = decoded.sliced(start, i - start);
+            const QStringView piece = QStringView(decoded).sliced(start, i - start);
             if (!runs.isEmpty() && runs.last().format == format)
-                runs.last().text += piece;
+                runs.last().text.append(piece);
             else
-                runs.append({piece, format});
+                runs.append({piece.toString(), format});
         }
         start = i + 1;
         if (breaks)

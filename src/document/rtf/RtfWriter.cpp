@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSizeF>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -61,11 +62,18 @@ private:
         delimit = true;
     }
 
+    void number(int n)
+    {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out.append(digits, end - digits);
+    }
+
     void word(const char *name, int parameter)
     {
         out.append('\\');
         out.append(name);
-        out.append(QByteArray::number(parameter));
+        number(parameter);
         delimit = true;
     }
 
@@ -96,7 +104,7 @@ private:
                 delimit = false;
             } else {
                 out.append("\\u");
-                out.append(QByteArray::number(int(qint16(c))));
+                number(qint16(c));
                 out.append('?');
                 delimit = false;
             }
@@ -156,7 +164,7 @@ private:
             if (ok)
                 word(name, twips(value));
         };
-        auto number = [this](const QString &key, const char *name) {
+        auto integer = [this](const QString &key, const char *name) {
             bool ok = false;
             const int value = attributes.value(key).toInt(&ok);
             if (ok)
@@ -170,8 +178,8 @@ private:
         length(bottomMargin, "margb");
         if (attributes.contains(viewSize))
             size(viewSize, "vieww", "viewh");
-        number(viewMode, "viewkind");
-        number(viewZoom, "viewscale");
+        integer(viewMode, "viewkind");
+        integer(viewZoom, "viewscale");
         length(defaultTabInterval, "deftab");
         QByteArray before = out;
         raw("\n{\\info");
