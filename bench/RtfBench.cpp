@@ -78,6 +78,17 @@ void loadNovelIntoDocument(benchmark::State &state)
 }
 BENCHMARK(loadNovelIntoDocument)->Unit(benchmark::kMillisecond);
 
+void loadNovelIntoNewDocument(benchmark::State &state)
+{
+    const RichText text = RtfReader::read(novel()).text;
+    for (auto _ : state) {
+        QTextDocument document;
+        text.loadInto(document);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+BENCHMARK(loadNovelIntoNewDocument)->Unit(benchmark::kMillisecond);
+
 void novelFromDocument(benchmark::State &state)
 {
     QTextDocument document;

@@ -283,10 +283,28 @@ void appendFrame(RichText &text, QTextFrame *frame, int table, int row, int colu
     }
 }
 
-void insertRuns(QTextCursor &cursor, const Paragraph &p)
+// A text has few distinct formats; building Qt's format once for each saves most of a load.
+class FormatCache {
+public:
+    const QTextCharFormat &operator()(const CharFormat &format)
+    {
+        for (const auto &entry : entries)
+            if (entry.first == format)
+                return entry.second;
+        if (entries.size() >= 32)
+            entries.removeFirst();
+        entries.append({format, toQt(format)});
+        return entries.last().second;
+    }
+
+private:
+    QList<std::pair<CharFormat, QTextCharFormat>> entries;
+};
+
+void insertRuns(QTextCursor &cursor, const Paragraph &p, FormatCache &formats)
 {
     for (const TextRun &run : p.runs)
-        cursor.insertText(run.text, toQt(run.format));
+        cursor.insertText(run.text, formats(run.format));
 }
 
 QTextTableFormat tableFormat(const TableShape &shape)
@@ -375,17 +393,18 @@ void RichText::loadInto(QTextDocument &document) const
     // The document always holds a block; a table leaves an empty one after it. Both are filled
     // by the next paragraph rather than followed by a new one.
     bool blockIsFree = true;
+    FormatCache formats;
     qsizetype i = 0;
     while (i < paragraphs.size()) {
         const Paragraph &p = paragraphs[i];
         if (p.table < 0 || p.table >= tables.size()) {
             if (blockIsFree) {
                 cursor.setBlockFormat(toQt(p.format));
-                cursor.setBlockCharFormat(toQt(p.mark));
+                cursor.setBlockCharFormat(formats(p.mark));
             } else {
-                cursor.insertBlock(toQt(p.format), toQt(p.mark));
+                cursor.insertBlock(toQt(p.format), formats(p.mark));
             }
-            insertRuns(cursor, p);
+            insertRuns(cursor, p, formats);
             blockIsFree = false;
             ++i;
             continue;
@@ -403,11 +422,11 @@ void RichText::loadInto(QTextDocument &document) const
             QTextCursor cellCursor = cell.lastCursorPosition();
             if (cellParagraph.row != lastRow || cellParagraph.column != lastColumn) {
                 cellCursor.setBlockFormat(toQt(cellParagraph.format));
-                cellCursor.setBlockCharFormat(toQt(cellParagraph.mark));
+                cellCursor.setBlockCharFormat(formats(cellParagraph.mark));
             } else {
-                cellCursor.insertBlock(toQt(cellParagraph.format), toQt(cellParagraph.mark));
+                cellCursor.insertBlock(toQt(cellParagraph.format), formats(cellParagraph.mark));
             }
-            insertRuns(cellCursor, cellParagraph);
+            insertRuns(cellCursor, cellParagraph, formats);
             lastRow = cellParagraph.row;
             lastColumn = cellParagraph.column;
         }
