@@ -4,6 +4,7 @@
 #include "document/PlainWindowController.h"
 #include "document/TavelinDocument.h"
 #include "platform/UndoManager.h"
+#include "writing/TavelinWritingDocument.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ void AppDelegate::applicationWillFinishLaunching()
         if (self)
             self->didOpenDocument(document);
     };
+    DocumentWritingTools::install();
     PlainWindowController::menuInstaller = [self](QMainWindow &window, TavelinDocument &document) {
         if (self)
             self->installMenus(window, document);

@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -18,7 +19,17 @@ class PlainTextView : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
+    // True while a paste or a drop inserts its text: not typed.
+    bool isPasting() const { return m_pasting; }
+
 protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        m_pasting = true;
+        QTextEdit::insertFromMimeData(source);
+        m_pasting = false;
+    }
+
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::ShortcutOverride) {
@@ -30,6 +41,9 @@ protected:
         }
         return QTextEdit::event(event);
     }
+
+private:
+    bool m_pasting = false;
 };
 }
 
@@ -49,6 +63,16 @@ PlainWindowController::PlainWindowController(TavelinDocument &document)
     connect(&document, &TavelinDocument::contentReplaced, this, [this] {
         m_lastText = m_document.text();
         m_textView->setAcceptRichText(bool(m_document.richText()));
+    });
+    // A restored revision is an undo step of its own, never merged with the typing before it.
+    connect(&document, &TavelinDocument::revisionWillRestore, this, [this] {
+        if (UndoManager *undo = m_document.undoManager())
+            undo->closeEventGroup();
+    });
+    connect(&document, &TavelinDocument::revisionRestored, this, [this] {
+        QTextCursor cursor = m_textView->textCursor();
+        cursor.setPosition(0);
+        m_textView->setTextCursor(cursor);
     });
     if (menuInstaller)
         menuInstaller(*main, document);
@@ -114,6 +138,11 @@ void PlainWindowController::storageChanged()
     }
     if (edited)
         m_document.installWordEdit(edited);
+    if (WritingToolsLink *tools = m_document.writing()) {
+        const bool pasted = static_cast<PlainTextView *>(m_textView)->isPasting();
+        const QString inserted = now.mid(prefix, insertedLength);
+        tools->textChanged(!replaying && !pasted, replaying ? std::nullopt : std::optional<QString>(inserted));
+    }
     m_document.changed();
 }
 

@@ -48,6 +48,7 @@ TavelinDocument::TavelinDocument(QObject *parent) : Document(parent), m_recovery
 {
     // The document's own undo manager records edits; the storage keeps no history of its own.
     m_storage.setUndoRedoEnabled(false);
+    connect(&m_storage, &QTextDocument::contentsChange, this, &TavelinDocument::storageContentsChange);
     // An untitled document types in the preferences' typography from its first key.
     StorageText::replace(m_storage, QString(), Settings::shared().attributes());
     m_checkpointTimer.setSingleShot(true);
@@ -308,6 +309,11 @@ void TavelinDocument::finishSave(SaveOperation operation, const QString &path, c
             m_richText.reset();
         }
         emit contentReplaced();
+    }
+    if (operation == SaveOperation::save || operation == SaveOperation::saveAs
+        || operation == SaveOperation::autosaveInPlace) {
+        if (WritingToolsLink *tools = writing())
+            tools->fileWritten(path);
     }
     bool closeRecord = false;
     QString detail = QStringLiteral("draftSaved");

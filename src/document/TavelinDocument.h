@@ -108,6 +108,9 @@ signals:
     // puts the caret at the start and lays out again (after).
     void revisionWillRestore();
     void revisionRestored();
+    // The storage's contentsChange, re-sent from a connection made before any window's, so a
+    // listener made later still hears of a change before the window reports it.
+    void storageContentsChange(int position, int removed, int added);
 
 protected:
     void flushPendingWork() override;

@@ -23,6 +23,9 @@ public:
     virtual void stop() = 0;
     // After every change of the document's text.
     virtual void textChanged(bool typed, const std::optional<QString> &replacement) = 0;
+    // After every successful write of the document's own file, autosaves in place included:
+    // an atomic write makes a new file, which the tools' bookmark of it must follow.
+    virtual void fileWritten(const QString &filePath) = 0;
 };
 
 using WritingToolsFactory = std::function<std::unique_ptr<WritingToolsLink>(TavelinDocument &document)>;

@@ -44,7 +44,7 @@ public:
     // After every successful write of the document's file, autosaves included: an atomic write
     // makes a new file, so the bookmark of its index entry is made again. (Every save of the
     // writing data and the stop also check the bookmark, for a writer that doesn't call this.)
-    void fileWritten(const QString &filePath);
+    void fileWritten(const QString &filePath) override;
 
     void refresh();
     void selectionChanged();
