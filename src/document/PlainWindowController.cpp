@@ -58,6 +58,8 @@ PlainWindowController::PlainWindowController(TavelinDocument &document)
     main->setCentralWidget(m_textView);
     m_textView->setFocus();
     m_lastText = document.text();
+    // The writing tools come with the window, so an opened file is bound to its writing data.
+    document.writing();
     connect(&document.storage(), &QTextDocument::contentsChange, this, &PlainWindowController::storageChanged);
     connect(&document, &TavelinDocument::saveStatusChanged, this, &PlainWindowController::updateTitle);
     connect(&document, &TavelinDocument::contentReplaced, this, [this] {
