@@ -75,7 +75,7 @@ std::optional<TextChange> TavelinWritingDocument::lastChange() const
         return std::nullopt;
     QString inserted;
     if (end > start) {
-        QTextCursor cursor(const_cast<QTextDocument *>(&storage));
+        QTextCursor cursor(&m_document.storage());
         cursor.setPosition(int(start));
         cursor.setPosition(int(end), QTextCursor::KeepAnchor);
         inserted = cursor.selectedText();

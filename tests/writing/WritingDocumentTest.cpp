@@ -306,6 +306,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("plain text") << "story.txt";
         QTest::newRow("Word") << "story.docx";
+        QTest::newRow("RTF") << "story.rtf";
     }
 
     // Captured, changed, restored, undone: the text, the safety revision and the bookmarks.
@@ -316,7 +317,8 @@ private slots:
         const QString path = dir.filePath(name);
         const QString original = "Alpha\nBravo\nCharlie";
         const bool word = name.endsWith(".docx");
-        QVERIFY(writeFile(path, word ? wordSource(original) : original.toUtf8()));
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Alpha\\par Bravo\\par \\b Charlie\\b0}";
+        QVERIFY(writeFile(path, word ? wordSource(original) : name.endsWith(".rtf") ? rtf : original.toUtf8()));
         TavelinDocument *document = openFile(path);
         QVERIFY(document);
         QCOMPARE(document->text(), original);
@@ -324,7 +326,7 @@ private slots:
         placeCaret(*document, 12);
         tools->addBookmark("Charlie");
         const DocumentRevision revision = tools->capture("first");
-        QCOMPARE(revision.type, word ? DocumentTypes::word : DocumentTypes::plainText);
+        QCOMPARE(revision.type, document->fileType());
 
         placeCaret(*document, 0);
         QTest::keyClicks(textView(*document), "New ");
