@@ -9,6 +9,20 @@ Error fileError(int code)
     return Error::cocoa(code, L(Error::standardKey(code)));
 }
 
+Error readErrorFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return fileError(CocoaError::fileReadNoSuchFile);
+    case EACCES:
+    case EPERM:
+        return fileError(CocoaError::fileReadNoPermission);
+    default:
+        return fileError(CocoaError::fileReadCorruptFile);
+    }
+}
+
 Error writeErrorFromErrno(int err)
 {
     switch (err) {

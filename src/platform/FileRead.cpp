@@ -21,11 +21,7 @@ struct Descriptor {
 
 [[noreturn]] void failRead(int err)
 {
-    if (err == ENOENT || err == ENOTDIR)
-        throw fileError(CocoaError::fileReadNoSuchFile);
-    if (err == EACCES || err == EPERM)
-        throw fileError(CocoaError::fileReadNoPermission);
-    throw fileError(CocoaError::fileReadCorruptFile);
+    throw readErrorFromErrno(err);
 }
 }
 

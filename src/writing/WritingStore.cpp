@@ -3,6 +3,7 @@
 #include "app/settings/Localization.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
+#include "platform/FileRead.h"
 #include "platform/Json.h"
 #include "writing/FileBookmark.h"
 
@@ -16,9 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr qint64 maxIndexBytes = 64ll << 20;
@@ -31,63 +29,9 @@ const QString metadataName = QStringLiteral("metadata.json");
 const QString revisionPrefix = QStringLiteral("revision-");
 const QString revisionSuffix = QStringLiteral(".json");
 
-Error readErrorFromErrno(int err)
-{
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return fileError(CocoaError::fileReadNoPermission);
-    case ENOENT:
-    case ENOTDIR:
-        return fileError(CocoaError::fileReadNoSuchFile);
-    default:
-        return fileError(CocoaError::fileReadCorruptFile);
-    }
-}
-
 Error corrupt()
 {
     return fileError(CocoaError::fileReadCorruptFile);
-}
-
-// Closes a descriptor on every way out.
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-QByteArray readWholeFile(const QString &path, qint64 maxBytes)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    Descriptor file {::open(encoded.constData(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        throw readErrorFromErrno(errno);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        throw readErrorFromErrno(errno);
-    if (!S_ISREG(info.st_mode) || info.st_size > maxBytes)
-        throw corrupt();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw readErrorFromErrno(errno);
-        }
-        if (got == 0)
-            break;
-        if (bytes.size() + got > maxBytes)
-            throw corrupt();
-        bytes.append(buffer, got);
-    }
-    return bytes;
 }
 
 bool exists(const QString &path)
