@@ -1,4 +1,5 @@
 // Opening, checkpointing and saving a large plain-text file and a Word novel.
+#include "BenchMain.h"
 #include "app/settings/Settings.h"
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
@@ -16,7 +17,11 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-QTemporaryDir *workspace = nullptr;
+QTemporaryDir &workspace()
+{
+    static QTemporaryDir files;
+    return files;
+}
 
 // About 1 MB of prose in paragraphs of a few lines.
 QString novel()
@@ -33,7 +38,7 @@ QString novel()
 
 QString fixture(const QString &type)
 {
-    const QString path = workspace->filePath(type == DocumentTypes::word ? "novel.docx" : "novel.txt");
+    const QString path = workspace().filePath(type == DocumentTypes::word ? "novel.docx" : "novel.txt");
     if (!QFileInfo::exists(path))
         writeFileAtomically(path, type == DocumentTypes::word
                                       ? WordExport::fromPlainText(novel(), Settings::shared().attributes())
@@ -125,21 +130,4 @@ BENCHMARK_CAPTURE(save, plainText, DocumentTypes::plainText)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(save, word, DocumentTypes::word)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeAndSave)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir home;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = home.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(path);
-        qputenv(name, path.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir files;
-    workspace = &files;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()

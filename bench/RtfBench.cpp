@@ -1,4 +1,5 @@
 // Reading and writing a generated 1 MB RTF novel: target at most 100 ms each.
+#include "BenchMain.h"
 #include "document/rtf/RichTextContent.h"
 #include "document/rtf/RtfReader.h"
 #include "document/rtf/RtfWriter.h"
@@ -130,12 +131,4 @@ void saveUnchangedNovel(benchmark::State &state)
 BENCHMARK(saveUnchangedNovel)->Unit(benchmark::kMillisecond);
 }
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()

@@ -1,5 +1,6 @@
 // One animated frame of the typewriter scene: the scene, the mechanism and the lamps painted
 // whole into a backing image while the head (minimal) or the carriage (classic) moves.
+#include "BenchMain.h"
 #include "app/settings/Settings.h"
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
@@ -116,15 +117,4 @@ void classicFrame(benchmark::State &state) { frame(state, true); }
 BENCHMARK(minimalFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(classicFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()

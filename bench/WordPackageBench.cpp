@@ -2,6 +2,7 @@
 // paragraphs with formatting runs and chapter headings), made here with /usr/bin/zip.
 // Targets: open 150 ms, one replacement 10 ms (median: run with --benchmark_repetitions), and
 // the rewrite after it 300 ms.
+#include "BenchMain.h"
 #include "document/word/WordPackage.h"
 
 #include <QCoreApplication>
@@ -109,11 +110,4 @@ BENCHMARK(open)->Unit(benchmark::kMillisecond);
 BENCHMARK(replacingOneCharacter)->Unit(benchmark::kMillisecond);
 BENCHMARK(dataAfterOneEdit)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()

@@ -1,5 +1,6 @@
 // The writing tools' work on the real text document: a keystroke into a long storage during a
 // session (the storage's change report read and applied), and the refresh after a pause.
+#include "BenchMain.h"
 #include "document/TavelinDocument.h"
 #include "platform/DocumentTypes.h"
 #include "writing/TavelinWritingDocument.h"
@@ -75,13 +76,4 @@ void refreshAfterPause(benchmark::State &state)
 BENCHMARK(refreshAfterPause)->Unit(benchmark::kMillisecond);
 }
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()

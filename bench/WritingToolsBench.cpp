@@ -1,5 +1,6 @@
 // The writing tools' work per keystroke on a long text during a session, and the refresh that
 // follows a pause in typing.
+#include "BenchMain.h"
 #include "writing/FakeDocument.h"
 
 #include <QCoreApplication>
@@ -78,11 +79,4 @@ void refreshAfterPause(benchmark::State &state)
 BENCHMARK(refreshAfterPause)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TAVELIN_BENCH_MAIN()
