@@ -1,6 +1,7 @@
 // The writing tools' work on the real text document: a keystroke into a long storage during a
 // session (the storage's change report read and applied), and the refresh after a pause.
 #include "BenchMain.h"
+#include "BenchText.h"
 #include "document/TavelinDocument.h"
 #include "platform/DocumentTypes.h"
 #include "writing/TavelinWritingDocument.h"
@@ -11,22 +12,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-QString prose(qsizetype bytes)
-{
-    static const QString paragraph = QStringLiteral(
-        "The carriage returned with a bell, and the paper moved up one line. She typed on: words, "
-        "commas, a dash — and sometimes a number like 1927 or a name like Émile.\n");
-    QString text;
-    text.reserve(bytes + paragraph.size());
-    int chapter = 1;
-    while (text.size() < bytes) {
-        if (text.size() % 20 == 0)
-            text += QStringLiteral("# Chapter %1\n").arg(chapter++);
-        text += paragraph;
-    }
-    return text;
-}
-
 struct Setup {
     QTemporaryDir dir;
     WritingStore store {dir.filePath("Writing")};

@@ -1,6 +1,7 @@
 // The writing tools' work per keystroke on a long text during a session, and the refresh that
 // follows a pause in typing.
 #include "BenchMain.h"
+#include "BenchText.h"
 #include "writing/FakeDocument.h"
 
 #include <QCoreApplication>
@@ -8,23 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-// Prose in paragraphs, about `bytes` long.
-QString prose(qsizetype bytes)
-{
-    static const QString paragraph = QStringLiteral(
-        "The carriage returned with a bell, and the paper moved up one line. She typed on: words, "
-        "commas, a dash — and sometimes a number like 1927 or a name like Émile.\n");
-    QString text;
-    text.reserve(bytes + paragraph.size());
-    int chapter = 1;
-    while (text.size() < bytes) {
-        if (text.size() % 20 == 0)
-            text += QStringLiteral("# Chapter %1\n").arg(chapter++);
-        text += paragraph;
-    }
-    return text;
-}
-
 struct Setup {
     QTemporaryDir dir;
     WritingStore store {dir.filePath("Writing")};
