@@ -13,7 +13,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavelin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavelin"));
     QApplication::setDesktopFileName(QStringLiteral("tavelin"));
     QApplication::setWindowIcon(QIcon(Bundle::resource(QStringLiteral("tavelin"), QStringLiteral("svg"), QStringLiteral("icons"))));
 

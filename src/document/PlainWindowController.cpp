@@ -1,5 +1,6 @@
 #include "document/PlainWindowController.h"
 
+#include "app/settings/Settings.h"
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
 #include "document/word/WordPackage.h"
@@ -61,6 +62,14 @@ PlainWindowController::PlainWindowController(TavelinDocument &document)
     // The writing tools come with the window, so an opened file is bound to its writing data.
     document.writing();
     connect(&document.storage(), &QTextDocument::contentsChange, this, &PlainWindowController::storageChanged);
+    // Text typed into plain text and Word takes the writing font and ink, wherever the caret is.
+    const QTextCharFormat typing = Settings::shared().attributes().charFormat();
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, [this, typing] {
+        if (!m_document.richText())
+            m_textView->setCurrentCharFormat(typing);
+    });
+    if (!document.richText())
+        m_textView->setCurrentCharFormat(typing);
     connect(&document, &TavelinDocument::saveStatusChanged, this, &PlainWindowController::updateTitle);
     connect(&document, &TavelinDocument::contentReplaced, this, [this] {
         m_lastText = m_document.text();
