@@ -13,6 +13,7 @@
 #include <cmath>
 
 namespace {
+using SceneArt::blit;
 using SceneArt::hex;
 
 std::optional<QImage> loadImage(const QString &name)
@@ -73,14 +74,17 @@ QRect opaqueCore(const QImage &image)
     return QRect(QPoint(x0, top), QPoint(x1 - 1, bottom));
 }
 
-// A pre-scaled copy of a bitmap for one target size, so a frame only blits it.
+// A pre-scaled copy of a bitmap for one target size in device pixels, so a frame only blits it.
 QPixmap scaledFor(const QImage &image, QSizeF size, qreal dpr)
 {
-    QPixmap pixmap = QPixmap::fromImage(image.scaled(std::max(1, int(std::lround(size.width() * dpr))),
-                                                     std::max(1, int(std::lround(size.height() * dpr))),
-                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+    return SceneArt::devicePixmap(image.scaled(std::max(1, int(std::lround(size.width() * dpr))),
+                                               std::max(1, int(std::lround(size.height() * dpr))),
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QPixmap deviceCopy(const QPixmap &sprite)
+{
+    return SceneArt::devicePixmap(sprite.toImage());
 }
 }
 
@@ -181,7 +185,7 @@ void MechanismView::drawClassicCarriage(QPainter &painter, const QRectF &rect)
             cache.clear();
         found = cache.insert(key, scaledFor(*image, rect.size(), dpr));
     }
-    painter.drawPixmap(rect.topLeft(), *found);
+    blit(painter, rect.topLeft(), *found);
 }
 
 void MechanismView::resizeEvent(QResizeEvent *)
@@ -244,12 +248,12 @@ void MechanismView::paintMinimal(QPainter &painter)
                 p.fillPath(rounded(knob, 4 * s), evenGradient(knob, false, {0x11100E, 0x38352F, 0x15130F}));
             }
         }
-        rail.pixmap = QPixmap::fromImage(strip);
+        rail.pixmap = SceneArt::devicePixmap(std::move(strip));
         rail.origin = corner;
         railFor = size();
         railDpr = dpr;
     }
-    painter.drawPixmap(rail.origin, rail.pixmap);
+    blit(painter, rail.origin, rail.pixmap);
 
     if (!showHead)
         return;
@@ -259,13 +263,13 @@ void MechanismView::paintMinimal(QPainter &painter)
     if (armsFor != s || armsDpr != dpr) {
         const QRectF stem(-3 * s, -47 * s, 6 * s, 50 * s);
         const QRectF slug(-15 * s, -3 * s, 30 * s, 7 * s);
-        stemSprite.pixmap = SceneArt::shadowedSprite(
+        stemSprite.pixmap = deviceCopy(SceneArt::shadowedSprite(
             stem, dpr, 0.8, QPointF(1, 7), 10, [&](QPainter &p) { p.fillPath(rounded(stem, 1), Qt::black); },
-            [&](QPainter &p) { p.fillPath(rounded(stem, 1), hex(0x272016)); }, &stemSprite.origin);
+            [&](QPainter &p) { p.fillPath(rounded(stem, 1), hex(0x272016)); }, &stemSprite.origin));
         stemSprite.origin += stem.topLeft();
-        slugSprite.pixmap = SceneArt::shadowedSprite(
+        slugSprite.pixmap = deviceCopy(SceneArt::shadowedSprite(
             slug, dpr, 0.8, QPointF(1, 7), 10, [&](QPainter &p) { p.fillPath(rounded(slug, 1), Qt::black); },
-            [&](QPainter &p) { p.fillPath(rounded(slug, 1), hex(0x272016)); }, &slugSprite.origin);
+            [&](QPainter &p) { p.fillPath(rounded(slug, 1), hex(0x272016)); }, &slugSprite.origin));
         slugSprite.origin += slug.topLeft();
         armsFor = s;
         armsDpr = dpr;
@@ -275,15 +279,15 @@ void MechanismView::paintMinimal(QPainter &painter)
     const qreal T = headTop.y() - 33 * s - L;
     painter.save();
     painter.setClipRect(QRectF(0, T, width(), height()));
-    painter.drawPixmap(headTop + stemSprite.origin, stemSprite.pixmap);
+    blit(painter, headTop + stemSprite.origin, stemSprite.pixmap);
     painter.restore();
-    painter.drawPixmap(QPointF(head, T) + slugSprite.origin, slugSprite.pixmap);
+    blit(painter, QPointF(head, T) + slugSprite.origin, slugSprite.pixmap);
     painter.fillRect(QRectF(head - 1.5 * s, T + 4 * s, 1.5 * s, 27 * s + L), hex(0xC09458));
 
     if (headSprite.pixmap.isNull() || headFor != s || headDpr != dpr) {
         const QRectF R(-80 * s, 0, 160 * s, 62 * s);
         const QPainterPath pill = rounded(R, 31 * s);
-        headSprite.pixmap = SceneArt::shadowedSprite(
+        headSprite.pixmap = deviceCopy(SceneArt::shadowedSprite(
             R, dpr, 0.85, QPointF(0, 10 * s), 12 * s, [&](QPainter &p) { p.fillPath(pill, Qt::black); },
             [&](QPainter &p) {
                 p.fillPath(pill, hex(0x302D26));
@@ -294,12 +298,12 @@ void MechanismView::paintMinimal(QPainter &painter)
                 p.setBrush(hex(0xFFD189, 0.8));
                 p.drawEllipse(QRectF(-18 * s, 0, 36 * s, 2 * s));
             },
-            &headSprite.origin);
+            &headSprite.origin));
         headSprite.origin += R.topLeft();
         headFor = s;
         headDpr = dpr;
     }
-    painter.drawPixmap(headTop + headSprite.origin, headSprite.pixmap);
+    blit(painter, headTop + headSprite.origin, headSprite.pixmap);
 }
 
 void MechanismView::paintClassic(QPainter &painter)
@@ -316,23 +320,22 @@ void MechanismView::paintClassic(QPainter &painter)
         bodyCore = opaqueCore(scaled);
         bodyCorePixmap = bodyCore.isEmpty() ? QPixmap()
                                             : QPixmap::fromImage(scaled.copy(bodyCore).convertToFormat(QImage::Format_RGB32));
-        bodyCorePixmap.setDevicePixelRatio(dpr);
         bodyFor = F.size();
         bodyDpr = dpr;
     }
     // On whole device pixels, so the copied core and the blended edges meet without a seam.
     const QPointF origin(std::round(F.left() * dpr) / dpr, std::round(F.top() * dpr) / dpr);
     if (bodyCore.isEmpty()) {
-        painter.drawPixmap(origin, body);
+        blit(painter, origin, body);
     } else {
         const QRect all(QPoint(0, 0), body.size());
         const QRect c = bodyCore;
         for (const QRect &piece : {QRect(0, 0, all.width(), c.top()), QRect(0, c.bottom() + 1, all.width(), all.height() - c.bottom() - 1),
                                    QRect(0, c.top(), c.left(), c.height()), QRect(c.right() + 1, c.top(), all.width() - c.right() - 1, c.height())}) {
             if (!piece.isEmpty())
-                painter.drawPixmap(origin + QPointF(piece.topLeft()) / dpr, body, QRectF(piece));
+                blit(painter, origin + QPointF(piece.topLeft()) / dpr, body, piece);
         }
-        painter.drawPixmap(origin + QPointF(c.topLeft()) / dpr, bodyCorePixmap);
+        blit(painter, origin + QPointF(c.topLeft()) / dpr, bodyCorePixmap);
     }
     if (strike > 0 && showHead)
         drawTypebar(painter, F, spoke, strike, std::min(strike * 12, 1.0));

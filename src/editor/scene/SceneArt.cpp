@@ -124,6 +124,27 @@ qreal ratioOf(const QPainter &painter)
     return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
+QPixmap devicePixmap(QImage image)
+{
+    image.setDevicePixelRatio(1);
+    return QPixmap::fromImage(std::move(image));
+}
+
+void blit(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &source)
+{
+    const QRect part = source.isNull() ? pixmap.rect() : source;
+    const qreal dpr = ratioOf(painter);
+    const QTransform world = painter.worldTransform();
+    if (dpr == 1 || world.type() > QTransform::TxTranslate) {
+        painter.drawPixmap(QRectF(at, QSizeF(part.size()) / dpr), pixmap, QRectF(part));
+        return;
+    }
+    // Device pixels: the world's offset is kept, the ratio's scale undone.
+    painter.setWorldTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, world.dx(), world.dy()));
+    painter.drawPixmap(at * dpr, pixmap, QRectF(part));
+    painter.setWorldTransform(world);
+}
+
 QPixmap shadowedSprite(const QRectF &bounds, qreal dpr, qreal alpha, QPointF offset, qreal blurRadius,
                        const std::function<void(QPainter &)> &shadowShape,
                        const std::function<void(QPainter &)> &shape, QPointF *origin)

@@ -36,4 +36,13 @@ QImage canvas(QSizeF logical, qreal dpr);
 
 // The device pixel ratio of what a painter draws on.
 qreal ratioOf(const QPainter &painter);
+
+// A pixmap of an image's pixels at ratio 1, for `blit`.
+QPixmap devicePixmap(QImage image);
+
+// Draws a ratio-1 pixmap made at the painter's ratio (or the part `source` of it, in its
+// pixels) pixel for pixel with its top-left at a logical point. The raster engine copies or
+// blends a pixmap directly only when nothing scales it; a ratio-2 pixmap under the painter's
+// ratio-2 scale goes through its transformed path, several times slower.
+void blit(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &source = QRect());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace {
+using SceneArt::blit;
 using SceneArt::hex;
 
 constexpr qreal shadowAlpha = 0.65;
@@ -65,11 +66,6 @@ QImage makeLight()
     return image;
 }
 
-QPixmap withRatio(QImage image, qreal dpr)
-{
-    image.setDevicePixelRatio(dpr);
-    return QPixmap::fromImage(image);
-}
 }
 
 SceneView::SceneView(QWidget *parent) : FlippedView(parent)
@@ -112,7 +108,7 @@ const QPixmap &SceneView::backdrop(qreal dpr, bool studio)
         p.fillRect(B, glow);
         p.end();
         // Opaque, so a frame copies it instead of blending it.
-        desk = {QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)), QSizeF(size()), dpr, int(studio)};
+        desk = {SceneArt::devicePixmap(image.convertToFormat(QImage::Format_RGB32)), QSizeF(size()), dpr, int(studio)};
     }
     return desk.pixmap;
 }
@@ -148,7 +144,7 @@ const QPixmap &SceneView::sheetSurface(const SceneMetrics &m, qreal dpr, bool st
             p.fillRect(box, shade);
         }
         p.end();
-        sheet = {QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)), area, dpr, variant};
+        sheet = {SceneArt::devicePixmap(image.convertToFormat(QImage::Format_RGB32)), area, dpr, variant};
     }
     return sheet.pixmap;
 }
@@ -173,7 +169,7 @@ const QPixmap &SceneView::lightFor(QSizeF area, qreal dpr, qreal opacity)
         p.setOpacity(opacity);
         p.drawImage(0, 0, lampScaled);
         p.end();
-        lamp.pixmap = withRatio(faded, dpr);
+        lamp.pixmap = SceneArt::devicePixmap(faded);
         lamp.variant = level;
     }
     return lamp.pixmap;
@@ -190,7 +186,7 @@ const QPixmap &SceneView::shadowSprite(qreal blurRadius, qreal dpr, qreal *margi
     if (shadow.pixmap.isNull() || shadow.dpr != dpr || shadow.variant != variant || shadow.size != area) {
         const QImage image = SceneArt::rectShadow(QSizeF(area.width() - 2 * M, area.height() - 2 * M), dpr,
                                                    shadowAlpha, blurRadius, M, true);
-        shadow = {QPixmap::fromImage(image), area, dpr, variant};
+        shadow = {SceneArt::devicePixmap(image), area, dpr, variant};
     }
     return shadow.pixmap;
 }
@@ -204,7 +200,7 @@ void SceneView::paintSheetShadow(QPainter &painter, const QRectF &sheetRect, qre
     const qreal tall = std::min(r.height() + M, shadow.size.height() - M);
     auto band = [&](const QRectF &source) {
         const QRectF target(QPointF(r.left() - M + source.left(), r.top() - M + source.top()), source.size());
-        painter.drawPixmap(target, sprite, QRectF(source.topLeft() * dpr, source.size() * dpr));
+        blit(painter, target.topLeft(), sprite, QRectF(source.topLeft() * dpr, source.size() * dpr).toRect());
     };
     band(QRectF(0, 0, shadow.size.width(), M));
     band(QRectF(0, M, M, tall));
@@ -226,29 +222,37 @@ void SceneView::paint(QPainter &painter)
     // The sheet is opaque: the desk is copied only around it.
     const QRect inner = QRectF(std::ceil(P.left()), std::ceil(P.top()), std::floor(P.width()) - 1,
                                std::floor(P.height()) - 1).toRect();
-    painter.save();
-    painter.setClipRegion(QRegion(rect()) - QRegion(inner));
+    // In device pixels, each piece a rectangle so that it is copied without a clip mask.
+    const QRect device(QPoint(0, 0), (QSizeF(size()) * dpr).toSize());
+    const QRect innerDevice(QRectF(QPointF(inner.topLeft()) * dpr, QSizeF(inner.size()) * dpr).toRect());
+    const QRegion around = QRegion(device) - QRegion(innerDevice);
     if (m.classic) {
         // The carriage travels with the sheet: desk, platen and shadow are drawn afresh.
-        painter.drawPixmap(QPointF(0, 0), backdrop(dpr, studio));
-        MechanismView::drawClassicCarriage(painter, m.carriageFrame());
-        if (!P.isEmpty())
-            paintSheetShadow(painter, P, studio ? 20 : 30);
+        const QPixmap &deskPixmap = backdrop(dpr, studio);
+        for (const QRect &piece : around) {
+            painter.save();
+            painter.setClipRect(QRectF(QPointF(piece.topLeft()) / dpr, QSizeF(piece.size()) / dpr), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            blit(painter, QPointF(piece.topLeft()) / dpr, deskPixmap, piece);
+            MechanismView::drawClassicCarriage(painter, m.carriageFrame());
+            if (!P.isEmpty())
+                paintSheetShadow(painter, P, studio ? 20 : 30);
+            painter.restore();
+        }
     } else {
         // The sheet only moves when the text scrolls: the desk keeps its shadow until then.
         if (settled.pixmap.isNull() || settled.dpr != dpr || settled.sheet != P || settled.variant != int(studio)
             || settled.size != QSizeF(size())) {
-            QPixmap composed = backdrop(dpr, studio);
-            composed.detach();
+            QImage composed = backdrop(dpr, studio).toImage();
+            composed.setDevicePixelRatio(dpr);
             QPainter p(&composed);
             if (!P.isEmpty())
                 paintSheetShadow(p, P, studio ? 20 : 30);
             p.end();
-            settled = {composed, QSizeF(size()), dpr, int(studio), P};
+            settled = {SceneArt::devicePixmap(std::move(composed)), QSizeF(size()), dpr, int(studio), P};
         }
-        painter.drawPixmap(QPointF(0, 0), settled.pixmap);
+        for (const QRect &piece : around)
+            blit(painter, QPointF(piece.topLeft()) / dpr, settled.pixmap, piece);
     }
-    painter.restore();
     if (P.isEmpty())
         return;
     if (studio)
@@ -258,14 +262,14 @@ void SceneView::paint(QPainter &painter)
     painter.setClipRect(P);
     const QRectF visible = P.intersected(B);
     if (!visible.isEmpty())
-        painter.drawPixmap(QPointF(P.left(), 0), sheetSurface(m, dpr, studio, flat));
+        blit(painter, QPointF(P.left(), 0), sheetSurface(m, dpr, studio, flat));
     if (!flat) {
         const qreal lw = std::max(700.0, 0.92 * m.paper().width());
         const qreal lh = std::min(770.0, 0.93 * H);
         const QRectF beam(headX - lw / 2, m.railY() - lh - 22 * m.scale(), lw, lh);
         const qreal opacity = (studio ? 0.48 : 1.0) * settings.light() * (headVisible ? 1.0 : 0.2);
         if (opacity > 0)
-            painter.drawPixmap(beam.topLeft(), lightFor(beam.size(), dpr, opacity));
+            blit(painter, beam.topLeft(), lightFor(beam.size(), dpr, opacity));
     }
     // The inner half of a one-point stroke along the sheet's edge.
     // Below ratio 2 half a point is less than a pixel: one pixel at the matching share instead.
