@@ -23,7 +23,7 @@ void frame(benchmark::State &state, bool classic)
     QImage backing(int(1200 * dpr), int(682 * dpr), QImage::Format_ARGB32_Premultiplied);
     backing.setDevicePixelRatio(dpr);
     int tick = 0;
-    for (auto _ : state) {
+    auto paintFrame = [&] {
         const qreal phase = (tick++ % 60) / 60.0;
         if (classic)
             scene.paperOffsetX = -200 * phase;
@@ -41,7 +41,12 @@ void frame(benchmark::State &state, bool classic)
         }
         painter.end();
         benchmark::DoNotOptimize(backing.constBits());
-    }
+    };
+    // The caches are made by the first frame, which the first-frame benchmark measures; left in
+    // the loop it would add its ~150 ms to the few dozen frames timed.
+    paintFrame();
+    for (auto _ : state)
+        paintFrame();
 }
 
 void part(benchmark::State &state, int which)
@@ -55,7 +60,7 @@ void part(benchmark::State &state, int which)
     QImage backing(int(1200 * dpr), int(682 * dpr), QImage::Format_ARGB32_Premultiplied);
     backing.setDevicePixelRatio(dpr);
     int tick = 0;
-    for (auto _ : state) {
+    auto paintPart = [&] {
         const qreal phase = (tick++ % 60) / 60.0;
         scene.headX = 200 + 600 * phase;
         mechanism.setHeadX(scene.headX);
@@ -64,7 +69,10 @@ void part(benchmark::State &state, int which)
         if (which == 1) mechanism.paint(painter);
         if (which == 2) mechanism.indicator()->paint(painter);
         painter.end();
-    }
+    };
+    paintPart();
+    for (auto _ : state)
+        paintPart();
 }
 void sceneOnly(benchmark::State &state) { part(state, 0); }
 void mechanismOnly(benchmark::State &state) { part(state, 1); }

@@ -22,6 +22,15 @@ bool studioStyle()
     return Settings::shared().paperStyle() == QLatin1String("studio");
 }
 
+// The raster engine hands a translucent fill of more than about a hundred device rows to its
+// thread pool; for a line a pixel wide the hand-off costs far more than the fill itself.
+void fillColumn(QPainter &painter, const QRectF &r, const QColor &colour, qreal dpr)
+{
+    const qreal step = 64 / dpr;
+    for (qreal y = r.top(); y < r.bottom(); y += step)
+        painter.fillRect(QRectF(r.left(), y, r.width(), std::min(step, r.bottom() - y)), colour);
+}
+
 QImage makeGrain()
 {
     QImage image(256, 256, QImage::Format_RGBA8888);
@@ -256,7 +265,7 @@ void SceneView::paint(QPainter &painter)
     if (P.isEmpty())
         return;
     if (studio)
-        painter.fillRect(QRectF(P.right(), top + 2, 1.5, std::max(P.bottom() - top - 2, 0.0)), hex(0xADA692));
+        fillColumn(painter, QRectF(P.right(), top + 2, 1.5, std::max(P.bottom() - top - 2, 0.0)), hex(0xADA692), dpr);
 
     painter.save();
     painter.setClipRect(P);
@@ -277,8 +286,8 @@ void SceneView::paint(QPainter &painter)
     const QColor edge = hex(0xFFF5DD, (studio ? 0.6 : 0.4) * 0.5 / half);
     painter.fillRect(QRectF(P.left(), P.top(), P.width(), half), edge);
     painter.fillRect(QRectF(P.left(), P.bottom() - half, P.width(), half), edge);
-    painter.fillRect(QRectF(P.left(), P.top() + half, half, P.height() - 2 * half), edge);
-    painter.fillRect(QRectF(P.right() - half, P.top() + half, half, P.height() - 2 * half), edge);
+    fillColumn(painter, QRectF(P.left(), P.top() + half, half, P.height() - 2 * half), edge, dpr);
+    fillColumn(painter, QRectF(P.right() - half, P.top() + half, half, P.height() - 2 * half), edge, dpr);
     painter.restore();
 }
 
