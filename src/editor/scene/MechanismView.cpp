@@ -185,7 +185,7 @@ void MechanismView::drawClassicCarriage(QPainter &painter, const QRectF &rect)
             cache.clear();
         found = cache.insert(key, scaledFor(*image, rect.size(), dpr));
     }
-    blit(painter, rect.topLeft(), *found);
+    SceneArt::drawScaled(painter, rect.topLeft(), *found);
 }
 
 void MechanismView::resizeEvent(QResizeEvent *)
@@ -326,16 +326,16 @@ void MechanismView::paintClassic(QPainter &painter)
     // On whole device pixels, so the copied core and the blended edges meet without a seam.
     const QPointF origin(std::round(F.left() * dpr) / dpr, std::round(F.top() * dpr) / dpr);
     if (bodyCore.isEmpty()) {
-        blit(painter, origin, body);
+        SceneArt::drawScaled(painter, origin, body);
     } else {
         const QRect all(QPoint(0, 0), body.size());
         const QRect c = bodyCore;
         for (const QRect &piece : {QRect(0, 0, all.width(), c.top()), QRect(0, c.bottom() + 1, all.width(), all.height() - c.bottom() - 1),
                                    QRect(0, c.top(), c.left(), c.height()), QRect(c.right() + 1, c.top(), all.width() - c.right() - 1, c.height())}) {
             if (!piece.isEmpty())
-                blit(painter, origin + QPointF(piece.topLeft()) / dpr, body, piece);
+                SceneArt::drawScaled(painter, origin + QPointF(piece.topLeft()) / dpr, body, piece);
         }
-        blit(painter, origin + QPointF(c.topLeft()) / dpr, bodyCorePixmap);
+        SceneArt::drawScaled(painter, origin + QPointF(c.topLeft()) / dpr, bodyCorePixmap);
     }
     if (strike > 0 && showHead)
         drawTypebar(painter, F, spoke, strike, std::min(strike * 12, 1.0));

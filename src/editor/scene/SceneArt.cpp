@@ -145,6 +145,17 @@ void blit(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &sou
     painter.setWorldTransform(world);
 }
 
+void drawScaled(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &source)
+{
+    const QRect part = source.isNull() ? pixmap.rect() : source;
+    const qreal dpr = ratioOf(painter);
+    // The same pixels, seen at the painter's ratio without a copy.
+    const QImage image = pixmap.toImage();
+    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(dpr);
+    painter.drawImage(QRectF(at, QSizeF(part.size()) / dpr), view, QRectF(part));
+}
+
 QPixmap shadowedSprite(const QRectF &bounds, qreal dpr, qreal alpha, QPointF offset, qreal blurRadius,
                        const std::function<void(QPainter &)> &shadowShape,
                        const std::function<void(QPainter &)> &shape, QPointF *origin)

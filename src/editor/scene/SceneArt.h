@@ -45,4 +45,9 @@ QPixmap devicePixmap(QImage image);
 // blends a pixmap directly only when nothing scales it; a ratio-2 pixmap under the painter's
 // ratio-2 scale goes through its transformed path, several times slower.
 void blit(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &source = QRect());
+
+// Draws the same as `blit` through the painter's ratio scale, as a pixmap of the painter's
+// ratio would be drawn. For the classic machine's desk, platen and body this measures faster
+// than `blit`: the raster engine spreads those large scaled draws over its thread pool.
+void drawScaled(QPainter &painter, QPointF at, const QPixmap &pixmap, const QRect &source = QRect());
 }

@@ -200,7 +200,7 @@ const QPixmap &SceneView::shadowSprite(qreal blurRadius, qreal dpr, qreal *margi
     return shadow.pixmap;
 }
 
-void SceneView::paintSheetShadow(QPainter &painter, const QRectF &sheetRect, qreal blurRadius)
+void SceneView::paintSheetShadow(QPainter &painter, const QRectF &sheetRect, qreal blurRadius, bool scaled)
 {
     qreal M = 0;
     const qreal dpr = SceneArt::ratioOf(painter);
@@ -209,7 +209,11 @@ void SceneView::paintSheetShadow(QPainter &painter, const QRectF &sheetRect, qre
     const qreal tall = std::min(r.height() + M, shadow.size.height() - M);
     auto band = [&](const QRectF &source) {
         const QRectF target(QPointF(r.left() - M + source.left(), r.top() - M + source.top()), source.size());
-        blit(painter, target.topLeft(), sprite, QRectF(source.topLeft() * dpr, source.size() * dpr).toRect());
+        const QRect part = QRectF(source.topLeft() * dpr, source.size() * dpr).toRect();
+        if (scaled)
+            SceneArt::drawScaled(painter, target.topLeft(), sprite, part);
+        else
+            blit(painter, target.topLeft(), sprite, part);
     };
     band(QRectF(0, 0, shadow.size.width(), M));
     band(QRectF(0, M, M, tall));
@@ -238,15 +242,13 @@ void SceneView::paint(QPainter &painter)
     if (m.classic) {
         // The carriage travels with the sheet: desk, platen and shadow are drawn afresh.
         const QPixmap &deskPixmap = backdrop(dpr, studio);
-        for (const QRect &piece : around) {
-            painter.save();
-            painter.setClipRect(QRectF(QPointF(piece.topLeft()) / dpr, QSizeF(piece.size()) / dpr), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-            blit(painter, QPointF(piece.topLeft()) / dpr, deskPixmap, piece);
-            MechanismView::drawClassicCarriage(painter, m.carriageFrame());
-            if (!P.isEmpty())
-                paintSheetShadow(painter, P, studio ? 20 : 30);
-            painter.restore();
-        }
+        painter.save();
+        painter.setClipRegion(QRegion(rect()) - QRegion(inner), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        SceneArt::drawScaled(painter, QPointF(0, 0), deskPixmap);
+        MechanismView::drawClassicCarriage(painter, m.carriageFrame());
+        if (!P.isEmpty())
+            paintSheetShadow(painter, P, studio ? 20 : 30, true);
+        painter.restore();
     } else {
         // The sheet only moves when the text scrolls: the desk keeps its shadow until then.
         if (settled.pixmap.isNull() || settled.dpr != dpr || settled.sheet != P || settled.variant != int(studio)

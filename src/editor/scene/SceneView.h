@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paintSheetShadow(QPainter &painter, const QRectF &sheet, qreal blurRadius);
+    void paintSheetShadow(QPainter &painter, const QRectF &sheet, qreal blurRadius, bool scaled = false);
     const QPixmap &backdrop(qreal dpr, bool studio);
     const QPixmap &sheetSurface(const SceneMetrics &m, qreal dpr, bool studio, bool flat);
     const QPixmap &lightFor(QSizeF size, qreal dpr, qreal opacity);
