@@ -33,12 +33,7 @@ void frame(benchmark::State &state, bool classic)
         mechanism.strike = phase < 0.25 ? phase * 4 : (1 - phase);
         QPainter painter(&backing);
         scene.paint(painter);
-        mechanism.paint(painter);
-        CarriageIndicatorView *lamps = mechanism.indicator();
-        if (!lamps->isHidden()) {
-            painter.translate(lamps->geometry().topLeft());
-            lamps->paint(painter);
-        }
+        mechanism.paintWithIndicator(painter);
         painter.end();
         benchmark::DoNotOptimize(backing.constBits());
     };

@@ -114,12 +114,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("text")))
         paintSampleText(painter, m);
     if (!scene.editing) {
-        mechanism.paint(painter);
-        CarriageIndicatorView *lamps = mechanism.indicator();
-        if (!lamps->isHidden()) {
-            painter.translate(lamps->geometry().topLeft());
-            lamps->paint(painter);
-        }
+        mechanism.paintWithIndicator(painter);
     }
     painter.end();
     if (!image.save(parser.value(QStringLiteral("out")), "PNG")) {

@@ -219,6 +219,18 @@ void MechanismView::paint(QPainter &painter)
         paintMinimal(painter);
 }
 
+void MechanismView::paintWithIndicator(QPainter &painter)
+{
+    paint(painter);
+    CarriageIndicatorView *lamps = indicator();
+    if (lamps->isHidden())
+        return;
+    painter.save();
+    painter.translate(lamps->geometry().topLeft());
+    lamps->paint(painter);
+    painter.restore();
+}
+
 void MechanismView::paintMinimal(QPainter &painter)
 {
     const qreal dpr = SceneArt::ratioOf(painter);

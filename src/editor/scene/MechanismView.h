@@ -50,6 +50,9 @@ public:
 
     // Paints the machinery; the paint event and offscreen renders use it.
     void paint(QPainter &painter);
+    // Paints the machinery and, where shown, its carriage indicator on top: the whole view as
+    // the window shows it, for offscreen renders.
+    void paintWithIndicator(QPainter &painter);
 
     // Lets tests stand in for the window's key, visible and minimized state.
     std::function<bool()> windowShowsPulse;

@@ -1,23 +1,12 @@
 #include "editor/scene/CarriageIndicatorView.h"
 #include "editor/scene/MechanismView.h"
+#include "support/Render.h"
 #include "support/TestMain.h"
 
 #include <QPainter>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
-
-namespace {
-QImage render(CarriageIndicatorView &view)
-{
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    view.paint(painter);
-    painter.end();
-    return image;
-}
-}
 
 class CarriageIndicatorTest : public QObject {
     Q_OBJECT

@@ -3,21 +3,12 @@
 #include "editor/scene/SceneMetrics.h"
 #include "editor/scene/TypebarLayout.h"
 #include "platform/Accessibility.h"
+#include "support/Render.h"
 #include "support/TestMain.h"
 
 #include <QPainter>
 
 namespace {
-QImage render(MechanismView &view)
-{
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    view.paint(painter);
-    painter.end();
-    return image;
-}
-
 bool near(QPointF a, QPointF b)
 {
     return qAbs(a.x() - b.x()) < 1e-5 && qAbs(a.y() - b.y()) < 1e-5;

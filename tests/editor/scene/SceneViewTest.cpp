@@ -2,22 +2,12 @@
 #include "editor/scene/SceneArt.h"
 #include "editor/scene/SceneView.h"
 #include "platform/Accessibility.h"
+#include "support/Render.h"
 #include "support/TestMain.h"
 
 #include <QPainter>
 
 namespace {
-QImage render(SceneView &view, qreal dpr = 1)
-{
-    QImage image(int(view.width() * dpr), int(view.height() * dpr), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::magenta);
-    QPainter painter(&image);
-    view.paint(painter);
-    painter.end();
-    return image;
-}
-
 int brightness(const QImage &image, QPoint at)
 {
     const QColor c = image.pixelColor(at);
@@ -134,7 +124,7 @@ private slots:
 
     void deskAndSheetWhereThePartsPutThem()
     {
-        const QImage image = render(view);
+        const QImage image = render(view, 1, Qt::magenta);
         // The desk's corner, the sheet left of its edge and right inside it.
         QVERIFY(close(image.pixelColor(3, 3), SceneArt::hex(0x141311), 4));
         QVERIFY(brightness(image, QPoint(80, 400)) < 120);
@@ -150,22 +140,22 @@ private slots:
         const SceneMetrics m = view.metrics();
         const QPoint underTheBeam(450, int(m.railY() - 22 - 30));
         const QPoint farFromIt(1000, int(m.railY() - 22 - 30));
-        const QImage lit = render(view);
+        const QImage lit = render(view, 1, Qt::magenta);
         QVERIFY(brightness(lit, underTheBeam) > brightness(lit, farFromIt) + 60);
         view.headX = 1000;
-        const QImage moved = render(view);
+        const QImage moved = render(view, 1, Qt::magenta);
         QVERIFY(brightness(moved, farFromIt) > brightness(moved, underTheBeam) + 60);
     }
 
     void lightIsDimmedAndSwitchedOff()
     {
         const QPoint beam(450, int(view.metrics().railY() - 52));
-        const int full = brightness(render(view), beam);
+        const int full = brightness(render(view, 1, Qt::magenta), beam);
         view.headVisible = false;
-        const int dimmed = brightness(render(view), beam);
+        const int dimmed = brightness(render(view, 1, Qt::magenta), beam);
         Settings::shared().setLight(0);
         view.headVisible = true;
-        const int off = brightness(render(view), beam);
+        const int off = brightness(render(view, 1, Qt::magenta), beam);
         QVERIFY(full > dimmed && dimmed > off);
         // A fifth of the light: the dimmed lift over the unlit paper is a fifth of the full one.
         const double share = double(dimmed - off) / double(full - off);
@@ -192,7 +182,7 @@ private slots:
         Settings::shared().setPaperStyle(paper);
         Settings::shared().setUniformPaper(uniform);
         view.editing = editing;
-        const QImage image = render(view);
+        const QImage image = render(view, 1, Qt::magenta);
         // No lamp light and no side shading: the same colour under the head and at the side,
         // give or take the grain.
         const int y = int(view.metrics().railY() - 52);
@@ -203,7 +193,7 @@ private slots:
     void increasedContrastIsFlatToo()
     {
         Accessibility::setIncreaseContrastProbe([] { return true; });
-        const QImage image = render(view);
+        const QImage image = render(view, 1, Qt::magenta);
         QVERIFY(close(image.pixelColor(450, int(view.metrics().railY() - 52)), SceneArt::hex(0xDDD3BB), 8));
     }
 
@@ -214,26 +204,26 @@ private slots:
         const SceneMetrics m = view.metrics();
         const QRectF platen = m.carriageFrame();
         const QPoint knob(int(platen.left() + platen.width() * 0.03), int(platen.top() + platen.height() * 0.5));
-        const QColor desk = render(view).pixelColor(knob);
+        const QColor desk = render(view, 1, Qt::magenta).pixelColor(knob);
         view.editing = true; // editing mode: no platen
-        const QColor editingDesk = render(view).pixelColor(knob);
+        const QColor editingDesk = render(view, 1, Qt::magenta).pixelColor(knob);
         QVERIFY2(!close(desk, editingDesk, 6), qPrintable(desk.name() + QLatin1Char(' ') + editingDesk.name()));
     }
 
     void sheetAboveTheViewIsTakenFromMinusH()
     {
         view.paperTop = -100000;
-        const QImage image = render(view);
+        const QImage image = render(view, 1, Qt::magenta);
         QVERIFY(brightness(image, QPoint(600, 0)) > 300); // the sheet covers the top row
         view.paperTop = 5000; // below the bottom: no sheet at all
-        const QImage none = render(view);
+        const QImage none = render(view, 1, Qt::magenta);
         QVERIFY(brightness(none, QPoint(600, 400)) < 150);
     }
 
     void studioLeavesASecondEdgeOnTheRight()
     {
         Settings::shared().setPaperStyle(QStringLiteral("studio"));
-        const QImage image = render(view, 2);
+        const QImage image = render(view, 2, Qt::magenta);
         const QRectF P = view.metrics().paperRect(32);
         const QColor edge = image.pixelColor(int((P.right() + 0.75) * 2), 800);
         QVERIFY2(close(edge, SceneArt::hex(0xADA692), 12), qPrintable(edge.name()));
@@ -250,7 +240,7 @@ private slots:
     {
         QFETCH(qreal, dpr);
         Settings::shared().setUniformPaper(true);
-        const QImage image = render(view, dpr);
+        const QImage image = render(view, dpr, Qt::magenta);
         const int period = int(128 * dpr);
         int repeats = 0, differsWithin = 0;
         for (int x = int(200 * dpr); x < int(200 * dpr) + 64; ++x) {
@@ -264,7 +254,7 @@ private slots:
 
     void rendersAtTwiceTheRatio()
     {
-        const QImage one = render(view, 1), two = render(view, 2);
+        const QImage one = render(view, 1, Qt::magenta), two = render(view, 2, Qt::magenta);
         QCOMPARE(two.size(), QSize(2400, 1600));
         QVERIFY(close(one.pixelColor(600, 300), two.pixelColor(1200, 600), 10));
         QVERIFY(close(one.pixelColor(3, 3), two.pixelColor(6, 6), 4));
