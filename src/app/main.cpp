@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("tavelin"));
     QApplication::setWindowIcon(QIcon(Bundle::resource(QStringLiteral("tavelin"), QStringLiteral("svg"), QStringLiteral("icons"))));
 
+    Localization::installPlatformTexts();
     AppDelegate delegate;
     FontCatalog::registerBundledFonts();
     Settings &settings = Settings::shared();

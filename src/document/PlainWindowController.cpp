@@ -6,6 +6,7 @@
 #include "document/word/WordPackage.h"
 #include "platform/UndoManager.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMimeData>
@@ -164,4 +165,28 @@ void PlainWindowController::replace(qsizetype location, qsizetype length, const 
     cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
     cursor.insertText(text);
     m_textView->setTextCursor(cursor);
+}
+
+std::optional<TextRange> PlainWindowController::selectedRange() const
+{
+    if (!m_textView)
+        return std::nullopt;
+    const QTextCursor cursor = m_textView->textCursor();
+    return TextRange {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+bool PlainWindowController::isKeyWindow() const
+{
+    return window() && QGuiApplication::applicationState() == Qt::ApplicationActive && window()->isActiveWindow();
+}
+
+void PlainWindowController::navigate(qsizetype location)
+{
+    if (!m_textView)
+        return;
+    QTextCursor cursor = m_textView->textCursor();
+    cursor.setPosition(int(std::clamp<qsizetype>(location, 0, m_document.storage().characterCount() - 1)));
+    m_textView->setTextCursor(cursor);
+    m_textView->ensureCursorVisible();
+    m_textView->setFocus();
 }

@@ -1,6 +1,6 @@
 #include "platform/Document.h"
 
-#include "app/settings/Localization.h"
+#include "platform/PlatformText.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentController.h"
 #include "platform/DocumentTypes.h"
@@ -128,7 +128,7 @@ QString Document::displayName() const
         return m_displayName;
     if (!m_filePath.isEmpty())
         return QFileInfo(m_filePath).fileName();
-    return L(QStringLiteral("untitled"));
+    return PlatformText::text(QStringLiteral("untitled"));
 }
 
 void Document::updateChangeCount(ChangeKind kind)
@@ -264,7 +264,7 @@ void Document::runSavePanel(SaveOperation operation, std::function<void(bool)> c
     if (Document *other = controller ? controller->documentForPath(path) : nullptr; other && other != this) {
         // Two documents on one file would autosave over each other.
         presentError(Error::cocoa(CocoaError::fileWriteUnknown,
-                                  Lf(QStringLiteral("fileOpenElsewhere"), {QFileInfo(path).fileName()})));
+                                  PlatformText::format(QStringLiteral("fileOpenElsewhere"), {QFileInfo(path).fileName()})));
         if (completion)
             completion(false);
         return;
@@ -289,11 +289,11 @@ void Document::save(const QString &path, const QString &type, SaveOperation oper
             if (now && *now != *m_stamp) {
                 if (operation != SaveOperation::save)
                     throw Error::cocoa(CocoaError::fileWriteUnknown,
-                                       Lf(QStringLiteral("fileChangedElsewhere"), {QFileInfo(target).fileName()}));
+                                       PlatformText::format(QStringLiteral("fileChangedElsewhere"), {QFileInfo(target).fileName()}));
                 Alert alert{QStringLiteral("changedOnDisk"),
-                            Lf(QStringLiteral("fileChangedQuestion"), {QFileInfo(target).fileName()}),
-                            L(QStringLiteral("fileChangedDetail")),
-                            {L(QStringLiteral("overwrite")), L(QStringLiteral("cancel"))},
+                            PlatformText::format(QStringLiteral("fileChangedQuestion"), {QFileInfo(target).fileName()}),
+                            PlatformText::text(QStringLiteral("fileChangedDetail")),
+                            {PlatformText::text(QStringLiteral("overwrite")), PlatformText::text(QStringLiteral("cancel"))},
                             1,
                             1};
                 if (ask(alert, *this) != 0)
@@ -378,9 +378,9 @@ void Document::canClose(std::function<void(bool)> done)
             done(!failure);
             return;
         }
-        Alert alert{QStringLiteral("closeFailed"), Lf(QStringLiteral("closeSaveFailed"), {displayName()}),
+        Alert alert{QStringLiteral("closeFailed"), PlatformText::format(QStringLiteral("closeSaveFailed"), {displayName()}),
                     failure->description,
-                    {L(QStringLiteral("saveAsButton")), L(QStringLiteral("discard")), L(QStringLiteral("cancel"))},
+                    {PlatformText::text(QStringLiteral("saveAsButton")), PlatformText::text(QStringLiteral("discard")), PlatformText::text(QStringLiteral("cancel"))},
                     0,
                     2};
         switch (ask(alert, *this)) {
@@ -395,9 +395,9 @@ void Document::canClose(std::function<void(bool)> done)
             return;
         }
     }
-    Alert alert{QStringLiteral("close"), Lf(QStringLiteral("closeQuestion"), {displayName()}),
-                L(QStringLiteral("closeDetail")),
-                {L(QStringLiteral("save")), L(QStringLiteral("dontSave")), L(QStringLiteral("cancel"))},
+    Alert alert{QStringLiteral("close"), PlatformText::format(QStringLiteral("closeQuestion"), {displayName()}),
+                PlatformText::text(QStringLiteral("closeDetail")),
+                {PlatformText::text(QStringLiteral("save")), PlatformText::text(QStringLiteral("dontSave")), PlatformText::text(QStringLiteral("cancel"))},
                 0,
                 2};
     switch (ask(alert, *this)) {
@@ -429,9 +429,9 @@ bool Document::prepareForQuit(bool interactionAllowed)
     autosave([&failure](const std::optional<Error> &error) { failure = error; });
     if (!failure || !interactionAllowed)
         return true;
-    Alert alert{QStringLiteral("quitFailed"), Lf(QStringLiteral("quitSaveFailed"), {displayName()}),
+    Alert alert{QStringLiteral("quitFailed"), PlatformText::format(QStringLiteral("quitSaveFailed"), {displayName()}),
                 failure->description,
-                {L(QStringLiteral("cancelQuit")), L(QStringLiteral("quitAnyway"))},
+                {PlatformText::text(QStringLiteral("cancelQuit")), PlatformText::text(QStringLiteral("quitAnyway"))},
                 0,
                 0};
     return ask(alert, *this) == 1;

@@ -1,12 +1,12 @@
 #include "platform/FileError.h"
 
-#include "app/settings/Localization.h"
+#include "platform/PlatformText.h"
 
 #include <cerrno>
 
 Error fileError(int code)
 {
-    return Error::cocoa(code, L(Error::standardKey(code)));
+    return Error::cocoa(code, PlatformText::text(Error::standardKey(code)));
 }
 
 Error readErrorFromErrno(int err)

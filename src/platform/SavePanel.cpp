@@ -1,6 +1,6 @@
 #include "platform/SavePanel.h"
 
-#include "app/settings/Localization.h"
+#include "platform/PlatformText.h"
 #include "platform/DocumentTypes.h"
 
 #include <QDir>
@@ -39,9 +39,9 @@ bool askReplace(const QString &path, QWidget *parent)
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
-    box.setText(Lf(QStringLiteral("replaceFileQuestion"), {QFileInfo(path).fileName()}));
-    box.setInformativeText(L(QStringLiteral("replaceFileDetail")));
-    QPushButton *replace = box.addButton(L(QStringLiteral("replace")).replace(QLatin1Char('&'), QLatin1String("&&")),
+    box.setText(PlatformText::format(QStringLiteral("replaceFileQuestion"), {QFileInfo(path).fileName()}));
+    box.setInformativeText(PlatformText::text(QStringLiteral("replaceFileDetail")));
+    QPushButton *replace = box.addButton(PlatformText::text(QStringLiteral("replace")).replace(QLatin1Char('&'), QLatin1String("&&")),
                                          QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Cancel);

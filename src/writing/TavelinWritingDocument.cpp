@@ -1,6 +1,6 @@
 #include "writing/TavelinWritingDocument.h"
 
-#include "document/PlainWindowController.h"
+#include "document/EditorLink.h"
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
 #include "document/word/WordPackage.h"
@@ -137,43 +137,33 @@ void TavelinWritingDocument::restoreRevision(const DocumentRevision &revision)
     m_document.restoreRevision(revision.type, revision.data);
 }
 
-PlainWindowController *TavelinWritingDocument::window() const
+EditorLink *TavelinWritingDocument::editor() const
 {
-    return qobject_cast<PlainWindowController *>(m_document.editorController());
+    return dynamic_cast<EditorLink *>(m_document.editorController());
 }
 
 std::optional<TextRange> TavelinWritingDocument::selectedRange() const
 {
-    PlainWindowController *controller = window();
-    if (!controller || !controller->textView())
-        return std::nullopt;
-    const QTextCursor cursor = controller->textView()->textCursor();
-    return TextRange {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    EditorLink *link = editor();
+    return link ? link->selectedRange() : std::nullopt;
 }
 
 bool TavelinWritingDocument::editorIsKeyWindow() const
 {
-    PlainWindowController *controller = window();
-    return controller && controller->window() && QGuiApplication::applicationState() == Qt::ApplicationActive
-           && controller->window()->isActiveWindow();
+    EditorLink *link = editor();
+    return link && link->isKeyWindow();
 }
 
 void TavelinWritingDocument::navigate(qsizetype location)
 {
-    PlainWindowController *controller = window();
-    if (!controller || !controller->textView())
-        return;
-    QTextEdit *view = controller->textView();
-    QTextCursor cursor = view->textCursor();
-    cursor.setPosition(int(std::clamp<qsizetype>(location, 0, textLength())));
-    view->setTextCursor(cursor);
-    view->ensureCursorVisible();
-    view->setFocus();
+    if (EditorLink *link = editor())
+        link->navigate(location);
 }
 
 void TavelinWritingDocument::updateSessionIndicator()
 {
-    // The plain window has no header to show a session in.
+    if (EditorLink *link = editor())
+        link->updateSessionIndicator();
 }
 
 DocumentWritingTools::DocumentWritingTools(TavelinDocument &document, WritingStore &store, WritingClock &clock)

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-class PlainWindowController;
+class EditorLink;
 class TavelinDocument;
 
 // The writing tools' view of a real text document and of the window it has now. Each change of
@@ -39,7 +39,7 @@ public:
 
 private:
     void storageChanged(int position, int removed, int added);
-    PlainWindowController *window() const;
+    EditorLink *editor() const;
 
     TavelinDocument &m_document;
     // The changed span since the last report: [m_start, m_end) of the current text replaced

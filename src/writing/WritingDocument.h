@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/TextRange.h"
-#include "writing/OutlineEntry.h"
+#include "document/word/OutlineEntry.h"
 #include "writing/TextEdits.h"
 #include "writing/WritingRecords.h"
 

@@ -2,7 +2,7 @@
 
 #include "document/WritingToolsLink.h"
 #include "platform/Error.h"
-#include "writing/OutlineEntry.h"
+#include "document/word/OutlineEntry.h"
 #include "writing/TextStatistics.h"
 #include "writing/WritingClock.h"
 #include "writing/WritingDocument.h"

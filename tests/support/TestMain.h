@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/Localization.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
             qputenv("QT_QPA_PLATFORM", "offscreen");                                     \
         QApplication app(argc, argv);                                                    \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                         \
+        Localization::installPlatformTexts();                                            \
         TestClass test;                                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                                       \
         return QTest::qExec(&test, argc, argv);                                          \

@@ -1,4 +1,5 @@
 #include "app/settings/Localization.h"
+#include "platform/PlatformText.h"
 
 #include "app/settings/Settings.h"
 #include "platform/Bundle.h"
@@ -137,6 +138,11 @@ QString text(const QString &key, AppLanguage language)
     if (table == tables.constEnd())
         return key;
     return table->value(key, key);
+}
+
+void installPlatformTexts()
+{
+    PlatformText::setLookup(&L);
 }
 }
 

@@ -25,6 +25,9 @@ void reloadBundles();
 
 QString text(const QString &key, AppLanguage language);
 
+// Gives the platform layer its texts through L; called once at start-up (and by every suite).
+void installPlatformTexts();
+
 // Reads a table in the format of our "Localizable.strings" files: "key" = "text"; lines with
 // \" \\ \n \t escapes and // or /* */ comments. A malformed line ends the table there.
 StringTable parseStringTable(const QString &source);

@@ -2,7 +2,7 @@
 
 #include "document/word/WordXml.h"
 #include "platform/TextRange.h"
-#include "writing/OutlineEntry.h"
+#include "document/word/OutlineEntry.h"
 
 #include <QByteArray>
 #include <QHash>
