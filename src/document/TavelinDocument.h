@@ -90,6 +90,9 @@ public:
     void exportWord();
     void exportRTF();
     void exportPDF();
+    // Shows the print dialog on the document's window and prints the text as it prints
+    // (PrintTextView); each job starts from its own page set-up.
+    void printDocument();
 
     // Revisions, given as their content type and bytes: whether one can be restored here (the
     // same type, bytes that read as it; throws otherwise), and restoring one as one undo step.

@@ -3,6 +3,7 @@
 
 #include "app/settings/Localization.h"
 #include "document/PlainText.h"
+#include "document/PrintTextView.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentController.h"
 #include "platform/DocumentTypes.h"
@@ -11,6 +12,8 @@
 #include "platform/UndoManager.h"
 
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 
 namespace {
@@ -69,6 +72,23 @@ void TavelinDocument::exportPDF()
     m_pdfExporter = makePdfExporter(*this);
     if (m_pdfExporter)
         m_pdfExporter->showWindow();
+}
+
+void TavelinDocument::printDocument()
+{
+    auto operation = std::make_shared<PrintOperation>(PrintOperation::forDocument(*this));
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    operation->configure(*printer);
+    QWidget *parent = window();
+    auto *dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TavelinDocument> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, operation, printer] {
+        if (!operation->print(*printer) && self)
+            self->presentError(fileError(CocoaError::fileWriteUnknown));
+    });
+    dialog->open();
 }
 
 void TavelinDocument::validateRevision(const QString &type, const QByteArray &data) const
