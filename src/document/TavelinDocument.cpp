@@ -56,6 +56,12 @@ TavelinDocument::TavelinDocument(QObject *parent) : Document(parent), m_recovery
     connect(&m_checkpointTimer, &QTimer::timeout, this, &TavelinDocument::checkpoint);
     setFileType(DocumentTypes::plainText);
     setHasUndoManager(true);
+    // Undo and redo put text back step by step; the package follows once the whole group is back.
+    connect(undoManager(), &UndoManager::replayFinished, this, &TavelinDocument::syncWordPackage);
+    // Kept packages are frozen once typing pauses, never on a keystroke.
+    m_wordCompactTimer.setSingleShot(true);
+    m_wordCompactTimer.setInterval(wordCompactDelayMs);
+    connect(&m_wordCompactTimer, &QTimer::timeout, this, [this] { m_wordSnapshots.compact(); });
 }
 
 TavelinDocument::~TavelinDocument()

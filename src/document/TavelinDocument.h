@@ -4,6 +4,7 @@
 #include "document/PdfExportLink.h"
 #include "document/PlainText.h"
 #include "document/WritingToolsLink.h"
+#include "document/word/WordSnapshots.h"
 #include "platform/Document.h"
 
 #include <QTextDocument>
@@ -18,6 +19,7 @@ class TavelinDocument : public Document {
     Q_OBJECT
 public:
     static constexpr int checkpointDelayMs = 900;
+    static constexpr int wordCompactDelayMs = 250;
 
     explicit TavelinDocument(QObject *parent = nullptr);
     ~TavelinDocument() override;
@@ -99,8 +101,16 @@ public:
     void validateRevision(const QString &type, const QByteArray &data) const;
     void restoreRevision(const QString &type, const QByteArray &data);
 
-    // A new package after an applied edit, with an undo step back to the previous one.
+    // A new package after an applied edit, with an undo step back to the previous one; one step
+    // per undo group, so a typing run keeps one package to go back to.
     void installWordEdit(const WordPackagePtr &package);
+    // Brings the Word package to the storage's text when text reached the storage without a
+    // vetted package (undo, redo, a change from outside the editor's own paths): the difference
+    // becomes one package edit. When the package refuses it, the storage gets the package's text
+    // back and the error is presented; returns false then. Deferred to the end of an undo or redo.
+    bool syncWordPackage();
+    // The packages kept by undo steps (for measurements and tests).
+    WordSnapshots &wordSnapshots() { return m_wordSnapshots; }
 
 signals:
     // After every assignment of the save state or detail: the editor refreshes its chrome.
@@ -120,12 +130,15 @@ protected:
 
 private:
     void finishSave(SaveOperation operation, const QString &path, const QString &type, const std::optional<Error> &error);
-    void restoreWordSnapshot(const WordPackagePtr &package);
+    void restoreWordSnapshot(const WordSnapshots::Handle &snapshot);
+    void scheduleWordCompaction();
     void exportCopy(const QString &type, const std::function<QByteArray()> &bytes);
     QString detailForType(const QString &type) const;
 
     QTextDocument m_storage;
     WordPackagePtr m_word;
+    WordSnapshots m_wordSnapshots;
+    QTimer m_wordCompactTimer;
     RichTextContentPtr m_richText;
     QUuid m_recoveryID;
     std::optional<QUuid> m_writingIdentity;

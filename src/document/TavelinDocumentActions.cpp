@@ -3,6 +3,10 @@
 
 #include "app/settings/Localization.h"
 #include "document/PlainText.h"
+#include "document/DocumentFormats.h"
+#include "app/settings/Settings.h"
+#include "document/word/WordTextDifference.h"
+#include "document/StorageText.h"
 #include "document/PrintTextView.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentController.h"
@@ -133,19 +137,56 @@ void TavelinDocument::installWordEdit(const WordPackagePtr &package)
 {
     if (!m_word)
         return;
-    WordPackagePtr previous = m_word;
     UndoManager *undo = undoManager();
-    if (undo && !undo->isUndoing() && !undo->isRedoing())
-        undo->registerUndo(this, [this, previous] { restoreWordSnapshot(previous); });
+    if (undo && !undo->isUndoing() && !undo->isRedoing()) {
+        undo->registerUndo(this, [this, kept = m_wordSnapshots.keep(m_word)] { restoreWordSnapshot(kept); }, &m_word);
+        scheduleWordCompaction();
+    }
     m_word = package;
 }
 
-void TavelinDocument::restoreWordSnapshot(const WordPackagePtr &package)
+void TavelinDocument::restoreWordSnapshot(const WordSnapshots::Handle &snapshot)
 {
     if (!m_word)
         return;
-    WordPackagePtr current = m_word;
+    WordPackagePtr package;
+    try {
+        package = WordSnapshots::package(snapshot);
+    } catch (const Error &error) {
+        presentError(error);
+        return;
+    }
     if (UndoManager *undo = undoManager())
-        undo->registerUndo(this, [this, current] { restoreWordSnapshot(current); });
+        undo->registerUndo(this, [this, kept = m_wordSnapshots.keep(m_word)] { restoreWordSnapshot(kept); }, &m_word);
+    scheduleWordCompaction();
     m_word = package;
+}
+
+void TavelinDocument::scheduleWordCompaction()
+{
+    m_wordCompactTimer.start();
+}
+
+bool TavelinDocument::syncWordPackage()
+{
+    if (!m_word)
+        return true;
+    if (UndoManager *undo = undoManager(); undo && (undo->isUndoing() || undo->isRedoing()))
+        return true;
+    const QString shown = text();
+    const QString &packaged = DocumentFormats::wordText(*m_word);
+    if (packaged == shown)
+        return true;
+    const TextDifference difference = textDifference(packaged, shown);
+    try {
+        installWordEdit(m_word->replacing(difference.range, difference.replacement));
+        return true;
+    } catch (const Error &error) {
+        m_replacingContent = true;
+        StorageText::replace(m_storage, packaged, Settings::shared().attributes());
+        m_replacingContent = false;
+        emit contentReplaced();
+        presentError(error);
+        return false;
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/UndoManager.h"
 
 #include <QTimer>
+#include <algorithm>
 
 UndoManager::UndoManager(QObject *parent) : QObject(parent) {}
 
@@ -18,16 +19,41 @@ void UndoManager::openGroupIfNeeded()
     QTimer::singleShot(0, this, [this] { m_eventGroupOpen = false; });
 }
 
-void UndoManager::registerUndo(QObject *target, std::function<void()> step)
+void UndoManager::registerUndo(QObject *target, std::function<void()> step, const void *oncePerGroup)
 {
-    Step entry{target, target != nullptr, std::move(step)};
+    Step entry{target, target != nullptr, std::move(step), oncePerGroup};
+    const auto holdsKey = [oncePerGroup](const Group &group) {
+        return oncePerGroup && std::any_of(group.steps.begin(), group.steps.end(),
+                                           [oncePerGroup](const Step &s) { return s.key == oncePerGroup; });
+    };
     if (m_replayGroup) {
-        m_replayGroup->steps.push_back(std::move(entry));
+        if (!holdsKey(*m_replayGroup))
+            m_replayGroup->steps.push_back(std::move(entry));
         return;
     }
     m_redo.clear();
     openGroupIfNeeded();
+    if (holdsKey(registrationStack().back()))
+        return;
     registrationStack().back().steps.push_back(std::move(entry));
+    emit changed();
+}
+
+UndoManager::Mark UndoManager::mark() const
+{
+    return {m_undo.size(), m_undo.empty() ? 0 : m_undo.back().steps.size()};
+}
+
+void UndoManager::discardSince(const Mark &mark)
+{
+    // Groups stay where they are, emptied, so an open group keeps collecting.
+    for (std::size_t i = mark.groups; i < m_undo.size(); ++i)
+        m_undo[i].steps.clear();
+    if (mark.groups > 0 && mark.groups <= m_undo.size() && m_undo[mark.groups - 1].steps.size() > mark.steps)
+        {
+        auto &steps = m_undo[mark.groups - 1].steps;
+        steps.erase(steps.begin() + std::ptrdiff_t(mark.steps), steps.end());
+    }
     emit changed();
 }
 
@@ -107,6 +133,7 @@ void UndoManager::replay(std::vector<Group> &from, bool undoing)
     if (!reverse.steps.empty())
         (undoing ? m_redo : m_undo).push_back(std::move(reverse));
     emit changed();
+    emit replayFinished();
 }
 
 void UndoManager::undo()

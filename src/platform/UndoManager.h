@@ -15,8 +15,10 @@ class UndoManager : public QObject {
 public:
     explicit UndoManager(QObject *parent = nullptr);
 
-    // The step is skipped when its target is gone by then.
-    void registerUndo(QObject *target, std::function<void()> step);
+    // The step is skipped when its target is gone by then. With a key, a step is registered once
+    // per group: a later one with the same key in the same group is dropped (the first one
+    // already restores what the group began with).
+    void registerUndo(QObject *target, std::function<void()> step, const void *oncePerGroup = nullptr);
     void setActionName(const QString &name);
     QString undoActionName() const;
     QString redoActionName() const;
@@ -34,15 +36,27 @@ public:
     bool isRedoing() const { return m_redoing; }
     void removeAllActions();
 
+    // A place in the undo history, and taking back every step registered after it (a change
+    // that was rolled back must leave nothing to undo).
+    struct Mark {
+        std::size_t groups = 0;
+        std::size_t steps = 0;
+    };
+    Mark mark() const;
+    void discardSince(const Mark &mark);
+
 signals:
     // After every change of either stack or of an action name.
     void changed();
+    // After a whole group was undone or redone.
+    void replayFinished();
 
 private:
     struct Step {
         QPointer<QObject> target;
         bool hadTarget = false;
         std::function<void()> run;
+        const void *key = nullptr;
     };
     struct Group {
         std::vector<Step> steps;

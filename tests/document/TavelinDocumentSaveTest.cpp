@@ -467,6 +467,13 @@ private slots:
         document.setFileType(DocumentTypes::word);
         const WordPackagePtr original = document.word();
         const WordPackagePtr edited = original->replacing({0, 0}, "X");
+        // The text changes with its own undo step, as the editor's edits do; the package joins it.
+        std::function<void(const QString &)> setText = [&](const QString &text) {
+            const QString previous = document.text();
+            StorageText::replace(document.storage(), text, Settings::shared().attributes());
+            document.undoManager()->registerUndo(&document, [&setText, previous] { setText(previous); });
+        };
+        setText("Xabc");
         document.installWordEdit(edited);
         QCOMPARE(document.word(), edited);
         document.undoManager()->undo();

@@ -87,6 +87,60 @@ private slots:
         undo.undo();
         QVERIFY(!ran);
     }
+
+    void keyedStepRegistersOncePerGroupAndOnceInItsReverse()
+    {
+        UndoManager undo;
+        QStringList log;
+        const int key = 0;
+        undo.beginUndoGrouping();
+        undo.registerUndo(nullptr, [&] { log << "text1"; });
+        undo.registerUndo(nullptr, [&] {
+            log << "first package";
+            undo.registerUndo(nullptr, [&] { log << "redo package"; }, &key);
+            undo.registerUndo(nullptr, [&] { log << "second redo package"; }, &key);
+        }, &key);
+        undo.registerUndo(nullptr, [&] { log << "text2"; });
+        undo.registerUndo(nullptr, [&] { log << "later package"; }, &key);
+        undo.endUndoGrouping();
+        QSignalSpy finished(&undo, &UndoManager::replayFinished);
+        undo.undo();
+        QCOMPARE(log, (QStringList {"text2", "first package", "text1"}));
+        QCOMPARE(finished.count(), 1);
+        log.clear();
+        undo.redo();
+        QCOMPARE(log, QStringList {"redo package"});
+        QCOMPARE(finished.count(), 2);
+
+        // A new group takes the key again.
+        QCoreApplication::processEvents();
+        undo.registerUndo(nullptr, [&] { log << "next group"; }, &key);
+        log.clear();
+        undo.undo();
+        QCOMPARE(log, QStringList {"next group"});
+    }
+
+    void discardSinceTakesBackOnlyLaterSteps()
+    {
+        UndoManager undo;
+        QStringList log;
+        undo.beginUndoGrouping();
+        undo.registerUndo(nullptr, [&] { log << "kept"; });
+        const UndoManager::Mark mark = undo.mark();
+        undo.registerUndo(nullptr, [&] { log << "rolled back"; });
+        undo.discardSince(mark);
+        undo.registerUndo(nullptr, [&] { log << "after"; });
+        undo.endUndoGrouping();
+        undo.undo();
+        QCOMPARE(log, (QStringList {"after", "kept"}));
+
+        // A mark before any group: the new group's steps go, nothing is left to undo.
+        UndoManager fresh;
+        const UndoManager::Mark empty = fresh.mark();
+        fresh.registerUndo(nullptr, [&] { log << "never"; });
+        fresh.discardSince(empty);
+        QVERIFY(!fresh.canUndo());
+    }
 };
 
 TAVELIN_TEST_MAIN(UndoManagerTest)

@@ -78,7 +78,23 @@ WordPackage::WordPackage(const WordPackage &source, std::unique_ptr<WordDocument
 {
 }
 
+WordPackage::WordPackage(const Frozen &frozen)
+    : archive(frozen.archive), document(std::make_unique<WordDocumentPart>(frozen.documentPart)),
+      changed(frozen.changed), headingLevels(frozen.headingLevels)
+{
+}
+
 WordPackage::~WordPackage() = default;
+
+WordPackage::Frozen WordPackage::freeze() const
+{
+    return {archive, document->serialize(), headingLevels, changed};
+}
+
+std::shared_ptr<const WordPackage> WordPackage::thaw(const Frozen &frozen)
+{
+    return std::shared_ptr<const WordPackage>(new WordPackage(frozen));
+}
 
 const QString &WordPackage::text() const
 {

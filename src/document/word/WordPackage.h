@@ -48,12 +48,25 @@ public:
     QByteArray data() const;
     bool isChanged() const { return changed; }
 
+    // A package as bytes: what undo keeps of it in place of the parsed tree. The archive and the
+    // heading levels are shared with the package, not copied.
+    struct Frozen {
+        QByteArray archive;
+        QByteArray documentPart;
+        QHash<QString, int> headingLevels;
+        bool changed = false;
+    };
+    Frozen freeze() const;
+    // The package again from its bytes; an unchanged one still stores the archive as read.
+    static std::shared_ptr<const WordPackage> thaw(const Frozen &frozen); // throws Error
+
     // Whether XML 1.0 forbids the character in a document (the C0 controls other than tab,
     // line feed and carriage return, and U+FFFE, U+FFFF).
     static bool isForbiddenInXml(char16_t c);
 
 private:
     WordPackage(const WordPackage &source, std::unique_ptr<WordDocumentPart> edited);
+    explicit WordPackage(const Frozen &frozen);
 
     QByteArray archive;
     std::unique_ptr<WordDocumentPart> document;
