@@ -1,0 +1,177 @@
+#pragma once
+
+#include "document/EditorLink.h"
+#include "document/DocumentFormats.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTextView.h"
+#include "platform/Document.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class EditorRootView;
+class EditorScrollView;
+class ElidedLabel;
+class FindBar;
+class MechanismView;
+class CarriageIndicatorView;
+class ModeControl;
+class QLabel;
+class QMainWindow;
+class QPushButton;
+class QToolButton;
+class SceneView;
+class TavelinDocument;
+class WritingTools;
+
+// The typewriter window of one text document: the text on the paper of the drawn scene, the
+// header and footer controls, the find bar and the window's commands. The controller vets
+// every edit of its text view, reports it to the document and the writing tools, and folds the
+// refresh requests of one event-loop turn into one refresh of the scene.
+class EditorWindowController : public WindowController, public EditorLink, public EditorTextViewDelegate {
+    Q_OBJECT
+public:
+    explicit EditorWindowController(TavelinDocument &document);
+    ~EditorWindowController() override;
+
+    // Makes every text document open in this window; called once at start-up.
+    static void install();
+    // Hooks the application installs (the editor sits below it): its settings window, and the
+    // menu bar it puts on every document window.
+    static std::function<void()> showSettings;
+    static std::function<void(QMainWindow &window, TavelinDocument &document)> menuInstaller;
+    // The window's own shortcuts for its commands (find, mode, tools, font size); a main menu
+    // that carries the same keys turns them off so no key is claimed twice.
+    static bool windowShortcuts;
+
+    TavelinDocument &model() const { return m_document; }
+    EditorTextView *textView() const { return m_textView; }
+    EditorScrollView *scrollView() const { return m_scroll; }
+    SceneView *sceneView() const { return m_scene; }
+    MechanismView *mechanismView() const { return m_mechanism; }
+    CarriageIndicatorView *indicatorView() const;
+    FindBar *findBar() const { return m_findBar; }
+    QWidget *rootView() const;
+    QWidget *toolsPanel() const { return m_toolsPanel; }
+    const EditorLayoutFrames &frames() const { return m_frames; }
+    bool isEditing() const { return m_editing; }
+    bool isFollowing() const { return m_following; }
+    bool toolsVisible() const { return m_toolsVisible; }
+
+    // Layout and typography.
+    void layoutInterface();
+    void ensureTextHeight();
+    void applyTypography();
+
+    // Refresh: the scene, the scroll position and the chrome for the caret now.
+    void refresh(bool animate, bool edited, bool bulk, const std::optional<QString> &strikeCharacter);
+    void queueRefresh(bool edited, bool bulk, const std::optional<QString> &strikeCharacter);
+    // The caret's line box in scene coordinates.
+    QRectF caretInScene() const;
+    void animationTick();
+    void stopFollowing();
+    void returnToCursor();
+    void scrolled();
+    void settingsChanged();
+    void updateVisibility();
+
+    // Chrome and commands.
+    void updateChrome();
+    void changeMode();
+    void toggleMode();
+    void toggleFocus();
+    void toggleTools();
+    void showSession();
+    void showStructure();
+    void showRevisions();
+    void toggleSound();
+    void increaseFont();
+    void decreaseFont();
+    // The find commands by the text finder's tags: 1 shows the bar, 2 next, 3 previous.
+    void performFindPanelAction(int tag);
+    void showFindBar() { performFindPanelAction(1); }
+    void findNext() { performFindPanelAction(2); }
+    void findPrevious() { performFindPanelAction(3); }
+
+    // EditorLink
+    std::optional<TextRange> selectedRange() const override;
+    bool isKeyWindow() const override;
+    void navigate(qsizetype location) override;
+    void updateSessionIndicator() override;
+
+    // EditorTextViewDelegate
+    UndoManager *undoManagerForTextView() override;
+    bool shouldChangeText(TextRange range, const std::optional<QString> &replacement) override;
+    bool shouldChangeTexts(const std::vector<TextEdit> &edits) override;
+    void textDidChange() override;
+    void textViewDidChangeSelection() override;
+
+protected:
+    void windowWillClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void wireCallbacks();
+    void installCommandShortcuts();
+    // Where the storage's document layout is set up; the one place to swap it.
+    void installTextLayout();
+    // The writing tools' side panel, made on its first showing.
+    QWidget *makeWritingPanel();
+    void updatePanelPlaceholder();
+    WritingTools *tools() const;
+    // The one place the scene's head, the paper offset and the scroll position are set.
+    void applyPositions(qreal headX, qreal paperOffsetX, qreal scroll);
+    qreal paperTop() const;
+    void synchronizeWord();
+
+    TavelinDocument &m_document;
+    EditorRootView *m_root = nullptr;
+    SceneView *m_scene = nullptr;
+    MechanismView *m_mechanism = nullptr;
+    EditorScrollView *m_scroll = nullptr;
+    EditorTextView *m_textView = nullptr;
+    FindBar *m_findBar = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_footer = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    ElidedLabel *m_documentLabel = nullptr;
+    ElidedLabel *m_statusLabel = nullptr;
+    ElidedLabel *m_countLabel = nullptr;
+    QLabel *m_sessionLabel = nullptr;
+    ModeControl *m_mode = nullptr;
+    QToolButton *m_newButton = nullptr;
+    QToolButton *m_settingsButton = nullptr;
+    QToolButton *m_soundButton = nullptr;
+    QToolButton *m_saveButton = nullptr;
+    QToolButton *m_saveAsButton = nullptr;
+    QToolButton *m_pdfButton = nullptr;
+    QToolButton *m_rtfButton = nullptr;
+    QToolButton *m_toolsButton = nullptr;
+    QPushButton *m_followButton = nullptr;
+    QWidget *m_toolsPanel = nullptr;
+    QLabel *m_panelTab = nullptr;
+
+    EditorLayoutFrames m_frames;
+    bool m_toolsVisible = false;
+    bool m_layingOut = false;
+    bool m_updating = false;
+    bool m_sizingText = false;
+    bool m_following = true;
+    bool m_editing = false;
+    bool m_closed = false;
+    bool m_resettingText = false;
+    QTimer m_animationTimer;
+    qsizetype m_lastLength = 0;
+    bool m_refreshQueued = false;
+    bool m_editPending = false;
+    bool m_bulkPending = false;
+    qreal m_lastCaretDocumentY = 0;
+    qsizetype m_pendingCharacters = 0;
+    std::optional<QString> m_pendingReplacement;
+    std::optional<QString> m_queuedStrikeCharacter;
+    WordPackagePtr m_pendingWordEdit;
+    QString m_typographySignature;
+};
