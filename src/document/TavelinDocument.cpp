@@ -175,6 +175,33 @@ bool TavelinDocument::validateUserInterfaceItem(const QString &action) const
     return Document::validateUserInterfaceItem(action);
 }
 
+std::optional<bool> TavelinDocument::validateCommand(const QString &command, int tag) const
+{
+    if (command == QLatin1String("saveAs"))
+        return validateUserInterfaceItem(QStringLiteral("saveAsNewFile"));
+    if (command == QLatin1String("exportPDF"))
+        return validateUserInterfaceItem(command);
+    if (command == QLatin1String("exportRTF") || command == QLatin1String("exportWord") || command == QLatin1String("print"))
+        return true;
+    return Document::validateCommand(command, tag);
+}
+
+void TavelinDocument::performCommand(const QString &command, int tag)
+{
+    if (command == QLatin1String("saveAs"))
+        saveAsNewFile();
+    else if (command == QLatin1String("exportPDF"))
+        exportPDF();
+    else if (command == QLatin1String("exportRTF"))
+        exportRTF();
+    else if (command == QLatin1String("exportWord"))
+        exportWord();
+    else if (command == QLatin1String("print"))
+        printDocument();
+    else
+        Document::performCommand(command, tag);
+}
+
 QByteArray TavelinDocument::data(const QString &type)
 {
     if (type == DocumentTypes::word)

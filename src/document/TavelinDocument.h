@@ -73,6 +73,9 @@ public:
     bool prepareSavePanel(SavePanel &panel) override;
     QStringList writableTypes(SaveOperation operation) const override;
     bool validateUserInterfaceItem(const QString &action) const override;
+    // Adds "saveAs", "exportPDF", "exportRTF", "exportWord" and "print".
+    std::optional<bool> validateCommand(const QString &command, int tag) const override;
+    void performCommand(const QString &command, int tag) override;
     QByteArray data(const QString &type) override;
     void read(const QByteArray &bytes, const QString &type) override;
     void readOnMain(const QByteArray &bytes, const QString &type);

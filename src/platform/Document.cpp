@@ -32,10 +32,21 @@ QString escapedTitle(QString text)
 
 // ---- WindowController
 
+namespace {
+constexpr const char *controllerProperty = "tavelinWindowController";
+}
+
 WindowController::WindowController(QWidget *window, QObject *parent) : QObject(parent), m_window(window)
 {
-    if (m_window)
+    if (m_window) {
         m_window->installEventFilter(this);
+        m_window->setProperty(controllerProperty, QVariant::fromValue<QObject *>(this));
+    }
+}
+
+WindowController *WindowController::of(const QWidget *window)
+{
+    return window ? qobject_cast<WindowController *>(window->property(controllerProperty).value<QObject *>()) : nullptr;
 }
 
 WindowController::~WindowController()
@@ -69,6 +80,29 @@ void WindowController::performClose()
         else
             self->close();
     });
+}
+
+std::optional<bool> WindowController::validateCommand(const QString &command, int) const
+{
+    static const QStringList handled {QStringLiteral("close"), QStringLiteral("minimize"), QStringLiteral("zoom"),
+                                      QStringLiteral("fullscreen")};
+    if (!handled.contains(command))
+        return std::nullopt;
+    return m_window && !m_closed;
+}
+
+void WindowController::performCommand(const QString &command, int)
+{
+    if (!m_window)
+        return;
+    if (command == QLatin1String("close"))
+        performClose();
+    else if (command == QLatin1String("minimize"))
+        m_window->showMinimized();
+    else if (command == QLatin1String("zoom"))
+        m_window->isMaximized() ? m_window->showNormal() : m_window->showMaximized();
+    else if (command == QLatin1String("fullscreen"))
+        m_window->isFullScreen() ? m_window->showNormal() : m_window->showFullScreen();
 }
 
 void WindowController::close()
@@ -217,6 +251,27 @@ bool Document::prepareSavePanel(SavePanel &)
 bool Document::validateUserInterfaceItem(const QString &) const
 {
     return true;
+}
+
+std::optional<bool> Document::validateCommand(const QString &command, int) const
+{
+    if (command == QLatin1String("save"))
+        return validateUserInterfaceItem(QStringLiteral("saveDocument"));
+    if (command == QLatin1String("undo"))
+        return m_undoManager && m_undoManager->canUndo();
+    if (command == QLatin1String("redo"))
+        return m_undoManager && m_undoManager->canRedo();
+    return std::nullopt;
+}
+
+void Document::performCommand(const QString &command, int)
+{
+    if (command == QLatin1String("save"))
+        saveDocument();
+    else if (command == QLatin1String("undo") && m_undoManager)
+        m_undoManager->undo();
+    else if (command == QLatin1String("redo") && m_undoManager)
+        m_undoManager->redo();
 }
 
 void Document::saveDocument()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Commands.h"
 #include "platform/Error.h"
 #include "platform/FileStamp.h"
 
@@ -26,13 +27,15 @@ using SaveCompletion = std::function<void(const std::optional<Error> &error)>;
 
 // The controller of one document window. Owns the window; a request to close it (the close
 // button, Ctrl+W) goes through the document's close review first.
-class WindowController : public QObject {
+class WindowController : public QObject, public CommandReceiver {
     Q_OBJECT
 public:
     explicit WindowController(QWidget *window, QObject *parent = nullptr);
     ~WindowController() override;
 
     QWidget *window() const { return m_window; }
+    // The controller of a document window; null for any other window.
+    static WindowController *of(const QWidget *window);
     Document *document() const { return m_document; }
     void setDocument(Document *document) { m_document = document; }
 
@@ -43,6 +46,10 @@ public:
     // Closes the window at once, without asking.
     void close();
     bool isClosed() const { return m_closed; }
+
+    // "close", "minimize", "zoom", "fullscreen".
+    std::optional<bool> validateCommand(const QString &command, int tag) const override;
+    void performCommand(const QString &command, int tag) override;
 
 protected:
     // Called once, as the window closes.
@@ -68,7 +75,7 @@ struct Alert {
 
 // The base of every document: file, type, change count, reading and writing hooks, the save
 // flows, autosave in place, the close and quit reviews, error presentation and windows.
-class Document : public QObject {
+class Document : public QObject, public CommandReceiver {
     Q_OBJECT
 public:
     explicit Document(QObject *parent = nullptr);
@@ -115,6 +122,9 @@ public:
     virtual void saveDocument();
     virtual void saveDocumentAs();
     virtual bool validateUserInterfaceItem(const QString &action) const;
+    // "save", "undo", "redo"; subclasses add theirs and pass the rest on.
+    std::optional<bool> validateCommand(const QString &command, int tag) const override;
+    void performCommand(const QString &command, int tag) override;
 
     // The save flow: bytes from data(), an atomic write, then the document's file, type, change
     // count, recent documents and file stamp, all before the completion runs (synchronously).

@@ -185,8 +185,9 @@ QStringList DocumentController::recentDocumentURLs() const
 void DocumentController::noteNewRecentDocument(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString identity = identityPath(absolute);
     QStringList list = recentDocumentURLs();
-    list.removeAll(absolute);
+    list.removeIf([&](const QString &entry) { return identityPath(entry) == identity; });
     list.prepend(absolute);
     defaults().set(recentKey, list.mid(0, maxRecentDocuments));
 }
