@@ -86,19 +86,24 @@ public:
     // Brings the caret into the scroll view's visible area, in editing mode or while composing.
     void scrollCaretToVisible();
 
+    // Moves the selected text to a location of the current text, as a drag inside the view
+    // does: two edits in one undo step. False when nothing moved.
+    bool moveSelection(qsizetype target, const QMimeData &data);
+
     // The edit commands, each through the funnel.
     void cutSelection();
     void deleteSelection();
     void pasteClipboard();
     void undo();
     void redo();
+    // Pastes, drops and middle-click pastes: pictures are left out.
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
     void dropEvent(QDropEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

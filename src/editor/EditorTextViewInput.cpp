@@ -247,28 +247,35 @@ void EditorTextView::dropEvent(QDropEvent *event)
     QTextEdit::dragLeaveEvent(&leave);
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    moveSelection(cursorForPosition(event->position().toPoint()).position(), *event->mimeData());
+}
+
+bool EditorTextView::moveSelection(qsizetype target, const QMimeData &data)
+{
+    const QTextCursor cursor = textCursor();
     const qsizetype start = cursor.selectionStart();
     const qsizetype end = cursor.selectionEnd();
-    qsizetype target = cursorForPosition(event->position().toPoint()).position();
-    if (target >= start && target <= end)
-        return;
+    if (start == end || (target >= start && target <= end))
+        return false;
     if (target > end)
         target -= end - start;
-    const QMimeData *data = event->mimeData();
     std::optional<QTextDocumentFragment> rich;
-    if (acceptRichText() && data->hasHtml())
-        rich = withoutImages(QTextDocumentFragment::fromHtml(data->html(), document()));
-    const QString text = rich ? normalizedInput(rich->toRawText()) : normalizedInput(withoutObjects(data->text()));
+    if (acceptRichText() && data.hasHtml())
+        rich = withoutImages(QTextDocumentFragment::fromHtml(data.html(), document()));
+    const QString text = rich ? normalizedInput(rich->toRawText()) : normalizedInput(withoutObjects(data.text()));
+    // Two edits, asked for together first: if either is refused nothing changes.
     const std::vector<TextEdit> edits {{{start, end - start}, QString()}, {{target, 0}, text}};
     if (m_delegate && !m_delegate->shouldChangeTexts(edits))
-        return;
+        return false;
     UndoManager *undo = undoManager();
     if (undo)
         undo->beginUndoGrouping();
-    if (applyChange(edits[0].range, QString(), EditOrigin::importing))
-        applyChange(edits[1].range, text, EditOrigin::importing, rich);
+    bool moved = applyChange(edits[0].range, QString(), EditOrigin::importing);
+    if (moved)
+        moved = applyChange(edits[1].range, text, EditOrigin::importing, rich);
     if (undo)
         undo->endUndoGrouping();
+    return moved;
 }
 
 void EditorTextView::wheelEvent(QWheelEvent *event)
