@@ -10,6 +10,7 @@ class QPushButton;
 
 // The window's root view: reports its resizes so the window lays itself out again.
 class EditorRootView : public FlippedView {
+    Q_OBJECT
 public:
     using FlippedView::FlippedView;
     std::function<void()> resized;
@@ -20,6 +21,7 @@ protected:
 
 // A one-line label of plain text, elided in the middle when it is too long.
 class ElidedLabel : public QLabel {
+    Q_OBJECT
 public:
     explicit ElidedLabel(QWidget *parent = nullptr);
     void setFullText(const QString &text);
@@ -35,6 +37,7 @@ private:
 
 // The machine / editing switch: two segments, one selected.
 class ModeControl : public QWidget {
+    Q_OBJECT
 public:
     static constexpr quint32 selectedHex = 0x625C51;
 

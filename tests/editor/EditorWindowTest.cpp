@@ -1,0 +1,207 @@
+// The typewriter window as the user sees it: its size and frames, the caret's line on the
+// typing line, the modes, the panel, the find bar, typography, Word vetting and teardown.
+#include "app/settings/Settings.h"
+#include "document/StorageText.h"
+#include "document/TavelinDocument.h"
+#include "document/WordExport.h"
+#include "document/word/WordPackage.h"
+#include "editor/EditorScrollView.h"
+#include "editor/EditorWindowController.h"
+#include "editor/FindBar.h"
+#include "editor/scene/MechanismView.h"
+#include "editor/scene/SceneView.h"
+#include "platform/DocumentTypes.h"
+#include "platform/UndoManager.h"
+#include "support/TestMain.h"
+#include "writing/TavelinWritingDocument.h"
+
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+QString lines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Line %1 of the page.\n").arg(i);
+    return text;
+}
+}
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TavelinDocument> document;
+    EditorWindowController *controller = nullptr;
+
+    void open(const QString &text, const QString &type = DocumentTypes::plainText)
+    {
+        document = std::make_unique<TavelinDocument>();
+        if (type == DocumentTypes::word)
+            document->read(WordExport::fromPlainText(text, Settings::shared().attributes()), type);
+        else
+            StorageText::replace(document->storage(), text, Settings::shared().attributes());
+        document->setFileType(type);
+        controller = new EditorWindowController(*document);
+        document->addWindowController(controller);
+        controller->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Settings::shared().setLanguage(AppLanguage::en);
+        DocumentWritingTools::install();
+    }
+
+    void cleanup()
+    {
+        document.reset();
+        controller = nullptr;
+    }
+
+    void newWindowIsDarkAndLaidOut()
+    {
+        open(QStringLiteral("Hello"));
+        QWidget *root = controller->rootView();
+        QCOMPARE(root->size(), QSize(1200, 800));
+        QCOMPARE(root->minimumSize(), QSize(800, 560));
+        const EditorLayoutFrames &f = controller->frames();
+        QCOMPARE(controller->scrollView()->geometry(), f.scroll);
+        const QImage shot = root->grab().toImage();
+        QCOMPARE(shot.pixelColor(600, 5), QColor(0x24, 0x21, 0x1D));
+        QCOMPARE(shot.pixelColor(700, 790), QColor(0x24, 0x21, 0x1D));
+    }
+
+    void caretLineStandsOnTheTypingLine()
+    {
+        open(lines(200));
+        controller->navigate(StorageText::length(document->storage()) / 2);
+        const QRectF caret = controller->caretInScene();
+        QVERIFY(controller->scrollView()->verticalScrollBar()->value() > 0);
+        // Scroll positions are whole pixels.
+        QVERIFY(qAbs(caret.top() - controller->sceneView()->metrics().lineY()) <= 0.5);
+        controller->navigate(-5);
+        QCOMPARE(controller->textView()->textCursor().position(), 0);
+        QCOMPARE(controller->scrollView()->verticalScrollBar()->value(), 0);
+        controller->navigate(1 << 30);
+        QCOMPARE(qsizetype(controller->textView()->textCursor().position()), StorageText::length(document->storage()));
+    }
+
+    void editingModeIsAFlatScrollingEditor()
+    {
+        open(lines(50));
+        controller->toggleMode();
+        QVERIFY(controller->isEditing());
+        QVERIFY(controller->mechanismView()->isHidden());
+        QVERIFY(controller->sceneView()->editing);
+        QCOMPARE(controller->textView()->textInset(), 12);
+        controller->toggleMode();
+        QVERIFY(!controller->mechanismView()->isHidden());
+        QCOMPARE(controller->textView()->textInset(), controller->frames().textInset);
+    }
+
+    void panelWidensANarrowWindowAndNeverShrinksIt()
+    {
+        open(QStringLiteral("Hello"));
+        auto *main = static_cast<QMainWindow *>(controller->window());
+        main->resize(900, main->height());
+        QTRY_COMPARE(controller->rootView()->width(), 900);
+        controller->toggleTools();
+        QTRY_COMPARE(controller->rootView()->width(), 1100);
+        QCOMPARE(controller->toolsPanel()->geometry(), QRect(0, 70, 300, controller->rootView()->height() - 118));
+        QCOMPARE(controller->sceneView()->x(), 300);
+        controller->showRevisions();
+        QVERIFY(controller->toolsVisible());
+        controller->toggleTools();
+        QVERIFY(controller->toolsPanel()->isHidden());
+        QCOMPARE(controller->rootView()->width(), 1100);
+        QCOMPARE(controller->rootView()->minimumWidth(), 800);
+    }
+
+    void findBarReportsEachChangeOnce()
+    {
+        open(QStringLiteral("one two one"));
+        int changes = 0;
+        auto previous = controller->scrollView()->findBarVisibilityChanged;
+        controller->scrollView()->findBarVisibilityChanged = [&] {
+            ++changes;
+            previous();
+        };
+        QTest::keyClick(controller->textView(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(controller->scrollView()->isFindBarVisible());
+        QCOMPARE(changes, 1);
+        controller->scrollView()->tile();
+        QCOMPARE(changes, 1);
+        controller->findBar()->setQuery(QStringLiteral("one"));
+        QCOMPARE(controller->findBar()->matchCount(), 2);
+        controller->findNext();
+        QCOMPARE(controller->textView()->textCursor().selectedText(), QStringLiteral("one"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!controller->scrollView()->isFindBarVisible());
+        QCOMPARE(changes, 2);
+    }
+
+    void typographyRestylesWithoutAnUndoStep()
+    {
+        open(QStringLiteral("Some words here"));
+        QTextCursor selection = controller->textView()->textCursor();
+        selection.setPosition(5);
+        selection.setPosition(10, QTextCursor::KeepAnchor);
+        controller->textView()->setTextCursor(selection);
+        const double size = Settings::shared().fontSize();
+        Settings::shared().setFontSize(size == 24 ? 25 : 24);
+        const QTextCharFormat format = QTextCursor(document->storage().findBlock(3)).charFormat();
+        QCOMPARE(format.font().pixelSize(), Settings::shared().font().pixelSize());
+        QCOMPARE(controller->textView()->textCursor().selectionStart(), 5);
+        QCOMPARE(controller->textView()->textCursor().selectionEnd(), 10);
+        QVERIFY(!document->undoManager()->canUndo());
+        QVERIFY(!document->isDocumentEdited());
+        Settings::shared().setFontSize(size);
+    }
+
+    void fontSizeStaysWithinItsClamps()
+    {
+        open(QString());
+        Settings::shared().setFontSize(16);
+        controller->decreaseFont();
+        QCOMPARE(Settings::shared().fontSize(), 16.0);
+        Settings::shared().setFontSize(32);
+        controller->increaseFont();
+        QCOMPARE(Settings::shared().fontSize(), 32.0);
+        Settings::shared().setFontSize(21);
+    }
+
+    void typingIntoWordEditsItsPackage()
+    {
+        open(QStringLiteral("Dear friend"), DocumentTypes::word);
+        QTextCursor end = controller->textView()->textCursor();
+        end.movePosition(QTextCursor::End);
+        controller->textView()->setTextCursor(end);
+        QTest::keyClicks(controller->textView(), QStringLiteral("s!"));
+        QCOMPARE(document->text(), QStringLiteral("Dear friends!"));
+        QCOMPARE(document->word()->text(), document->text());
+        QVERIFY(document->isDocumentEdited());
+        document->undoManager()->closeEventGroup();
+        document->undoManager()->undo();
+        QCOMPARE(document->word()->text(), document->text());
+    }
+
+    void closedWindowHearsNothing()
+    {
+        open(QStringLiteral("Hello"));
+        QPointer<EditorWindowController> closed(controller);
+        QTest::keyClick(controller->textView(), Qt::Key_A);
+        controller->close();
+        Settings::shared().setCarriageStyle(QStringLiteral("classic"));
+        QCoreApplication::processEvents();
+        Settings::shared().setCarriageStyle(QStringLiteral("minimal"));
+        QVERIFY(closed);
+        QVERIFY(closed->isClosed());
+    }
+};
+
+TAVELIN_TEST_MAIN(EditorWindowTest)
+#include "EditorWindowTest.moc"
