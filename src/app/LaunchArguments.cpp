@@ -19,9 +19,10 @@ QString localPath(const QString &argument)
     if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
         return {};
     const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return {};
-    return url.toLocalFile();
+    if (host.isEmpty())
+        return url.toLocalFile();
+    // toLocalFile() would make "//localhost/…" of it, a network path.
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ? url.path() : QString();
 }
 }
 
