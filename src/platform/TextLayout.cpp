@@ -126,11 +126,16 @@ TextLayoutTree::Entry TextLayout::estimate(const QTextBlock &block) const
     TextLayoutTree::Entry entry;
     if (!block.isVisible())
         return entry;
-    const QFontMetricsF metrics(document()->defaultFont());
-    const qreal perLine = qMax<qreal>(1, real(m_frame.width) / qMax<qreal>(1, metrics.averageCharWidth()));
-    const qreal lines = m_frame.wraps ? qMax<qreal>(1, qCeil(block.length() / perLine)) : 1;
-    entry.height = fixed(lines * block.blockFormat().lineHeight(metrics.height(), deviceScale()));
+    const qreal lines = m_frame.wraps ? qMax<qreal>(1, qCeil(block.length() / m_estimate.charsPerLine)) : 1;
+    entry.height = fixed(lines * block.blockFormat().lineHeight(m_estimate.lineHeight, deviceScale()));
     return entry;
+}
+
+void TextLayout::measureEstimate()
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    m_estimate.charsPerLine = qMax<qreal>(1, real(m_frame.width) / qMax<qreal>(1, metrics.averageCharWidth()));
+    m_estimate.lineHeight = metrics.height();
 }
 
 // One block exactly as Qt's document layout lays out a block of the root frame without floats.
@@ -269,6 +274,7 @@ void TextLayout::ensureLaidOut(int upToPosition)
 
 void TextLayout::resetAll()
 {
+    measureEstimate();
     std::vector<TextLayoutTree::Entry> entries;
     entries.reserve(size_t(document()->blockCount()));
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())

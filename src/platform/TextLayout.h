@@ -87,6 +87,7 @@ private:
     Frame measureFrame() const;
     qreal deviceScale() const;
     TextLayoutTree::Entry estimate(const QTextBlock &block) const;
+    void measureEstimate();
     TextLayoutTree::Entry layOut(const QTextBlock &block) const;
     void layOutAt(int index) const;
     void layOutUpToIndex(int index) const;
@@ -98,7 +99,14 @@ private:
     void runSlice();
     void reportSize();
 
+    // Until a block is laid out its height is guessed from its length in the default font.
+    struct Estimate {
+        qreal charsPerLine = 1;
+        qreal lineHeight = 0;
+    };
+
     mutable TextLayoutTree m_blocks;
+    Estimate m_estimate;
     Frame m_frame;
     bool m_hasPage = false;
     int m_cursorWidth = 1;
