@@ -174,7 +174,8 @@ qreal EditorWindowController::paperTop() const
     const SceneMetrics metrics = m_scene->metrics();
     if (m_editing)
         return metrics.paper().top();
-    return m_scroll->y() + m_textView->textInset() - m_scroll->verticalScrollBar()->value() - metrics.topMargin();
+    // One top margin above the first line, wherever the text stands (below the find bar too).
+    return m_textView->mapTo(m_scene, QPoint(0, m_textView->textInset())).y() - metrics.topMargin();
 }
 
 void EditorWindowController::applyPositions(qreal headX, qreal paperOffsetX, qreal scroll)

@@ -17,7 +17,6 @@ EditorScrollView::EditorScrollView(QWidget *parent) : QScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
 
 void EditorScrollView::setFindBar(FindBar *bar)

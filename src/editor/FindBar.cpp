@@ -48,6 +48,8 @@ FindBar::FindBar(QTextEdit &text, QWidget *parent) : QWidget(parent), m_text(tex
     QPalette palette = m_count->palette();
     palette.setColor(QPalette::WindowText, colorFromHex(labelHex));
     m_count->setPalette(palette);
+    palette.setColor(QPalette::ButtonText, colorFromHex(labelHex));
+    m_done->setPalette(palette);
     row->addWidget(m_field, 1);
     row->addWidget(m_count);
     row->addWidget(m_previous);
