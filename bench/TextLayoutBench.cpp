@@ -207,15 +207,19 @@ void backgroundLayout(benchmark::State &state)
         auto *layout = static_cast<TextLayout *>(editor.document->documentLayout());
         QElapsedTimer total;
         total.start();
-        double worst = 0;
+        std::vector<double> slices;
         while (!layout->isComplete()) {
             QElapsedTimer slice;
             slice.start();
             QApplication::processEvents();
-            worst = std::max(worst, slice.nsecsElapsed() / 1e6);
+            slices.push_back(slice.nsecsElapsed() / 1e6);
         }
         state.counters["complete_ms"] = total.nsecsElapsed() / 1e6;
-        state.counters["worst_slice_ms"] = worst;
+        std::sort(slices.begin(), slices.end());
+        state.counters["slices"] = double(slices.size());
+        state.counters["median_slice_ms"] = slices.empty() ? 0 : slices[slices.size() / 2];
+        state.counters["p99_slice_ms"] = slices.empty() ? 0 : slices[slices.size() * 99 / 100];
+        state.counters["worst_slice_ms"] = slices.empty() ? 0 : slices.back();
     }
 }
 
