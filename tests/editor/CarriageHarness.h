@@ -4,6 +4,7 @@
 #include "editor/MediaClock.h"
 
 #include <QPair>
+#include <cmath>
 #include <QVector>
 
 // Records the sounds the carriage asks for: (returning, bulk).
@@ -14,11 +15,10 @@ struct SoundRecorder : CarriageSound {
 
 // The carriage as the window drives it, with the views reduced to the values they show: a
 // 1200 x 800 minimal scene with 30-pixel lines, the text frame at y 56 with its first line on
-// the typing line (543) at scroll 0, so line i sits on it at scroll 30 i.
+// the typing line (543 in the minimal style) at scroll 0, so line i sits on it at scroll 30 i.
 struct CarriageHarness {
     static constexpr qreal lineHeight = 30;
     static constexpr qreal scrollViewTop = 56;
-    static constexpr qreal textInset = 487;
 
     ManualClock clock{10};
     SoundRecorder sound;
@@ -35,12 +35,13 @@ struct CarriageHarness {
         CarriageGeometry g;
         g.metrics = SceneMetrics(sceneSize, classic, shown.paperOffsetX, lineHeight);
         g.scrollViewTop = scrollViewTop;
-        g.textInset = textInset;
+        // The text's inset puts its first line on the typing line, as the window's layout does.
+        g.textInset = std::lround(g.metrics.lineY() - scrollViewTop);
         g.textHeight = textHeight;
         g.visibleHeight = 561;
         // The caret moves with the text: its scroll, and in the classic style the paper.
         const qreal paperShift = classic ? shown.paperOffsetX : 0;
-        g.caret = QRectF(caretX + paperShift, scrollViewTop + textInset + line * lineHeight - shown.scroll, 1, lineHeight);
+        g.caret = QRectF(caretX + paperShift, scrollViewTop + g.textInset + line * lineHeight - shown.scroll, 1, lineHeight);
         return g;
     }
 
