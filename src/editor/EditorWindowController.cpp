@@ -89,6 +89,9 @@ EditorWindowController::EditorWindowController(TavelinDocument &document)
     m_root->resize(contentSizePx);
 
     m_lastLength = StorageText::length(document.storage());
+    // The document fills its storage in the preferences' typography whenever it reads one, so
+    // a new window restyles nothing until the typography changes.
+    m_typographySignature = typographySignature();
     applyTypography();
     layoutInterface();
     updateChrome();
@@ -239,9 +242,7 @@ void EditorWindowController::applyTypography()
     m_textView->setTypingFormat(attributes.charFormat());
     if (m_document.richText())
         return;
-    const Settings &settings = Settings::shared();
-    const QString signature = settings.fontName() + QLatin1Char('/') + QString::number(settings.fontSize(), 'f', 1)
-        + QLatin1Char('/') + QString::number(settings.lineHeight(), 'f', 1);
+    const QString signature = typographySignature();
     if (signature == m_typographySignature)
         return;
     m_typographySignature = signature;
@@ -254,6 +255,13 @@ void EditorWindowController::applyTypography()
     all.endEditBlock();
     storage.setDefaultFont(attributes.font);
     m_textView->setCurrentCharFormat(attributes.charFormat());
+}
+
+QString EditorWindowController::typographySignature()
+{
+    const Settings &settings = Settings::shared();
+    return settings.fontName() + QLatin1Char('/') + QString::number(settings.fontSize(), 'f', 1) + QLatin1Char('/')
+        + QString::number(settings.lineHeight(), 'f', 1);
 }
 
 void EditorWindowController::settingsChanged()

@@ -64,6 +64,8 @@ public:
     void layoutInterface();
     void ensureTextHeight();
     void applyTypography();
+    // The font name, size and line height the text was last styled in: "CourierNewPSMT/21.0/30.0".
+    static QString typographySignature();
 
     // Refresh: the scene, the scroll position and the chrome for the caret now.
     void refresh(bool animate, bool edited, bool bulk, const std::optional<QString> &strikeCharacter);
