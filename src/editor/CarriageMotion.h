@@ -126,7 +126,7 @@ struct CarriageHandScroll {
 // it measures and applies what comes out.
 class CarriageMotion {
 public:
-    static constexpr double frameIntervalS = 1.0 / 60;
+    // The animation timer's interval: 1/60 s on a precise 16 ms timer.
     static constexpr int frameIntervalMs = 16;
     static constexpr double travelS = 0.065;
     static constexpr double lineChangeTravelS = 0.2;
