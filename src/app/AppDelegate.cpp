@@ -9,12 +9,16 @@
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
 #include "editor/EditorWindowController.h"
+#include "pdf/PDFExportController.h"
 #include "platform/Appearance.h"
 #include "platform/Error.h"
 #include "platform/UndoManager.h"
 #include "windows/OnboardingPreferences.h"
 #include "windows/OnboardingWindow.h"
+#include "windows/AboutWindow.h"
 #include "windows/RecoveryNotice.h"
+#include "windows/SettingsWindow.h"
+#include "windows/SupportPostOpener.h"
 #include "writing/TavelinWritingDocument.h"
 
 #include <QApplication>
@@ -25,25 +29,10 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
-#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
-constexpr std::uint32_t settingsBackgroundHex = 0x29251F;
-constexpr QSize settingsSizePx(480, 590);
-constexpr QSize aboutSizePx(440, 550);
-
-QString menuTitle(const QString &key)
-{
-    return Appearance::escapedTitle(L(key));
-}
-
-void centre(QWidget &window)
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-}
 
 void present(QWidget &window)
 {
@@ -52,29 +41,6 @@ void present(QWidget &window)
     window.activateWindow();
 }
 
-// Stand-in for a secondary window whose contents are not built yet: its size, title and
-// background, and one line of text.
-std::unique_ptr<QWidget> makeStandInWindow(const QString &titleKey, const QString &textKey, QSize size,
-                                           std::optional<std::uint32_t> backgroundHex)
-{
-    auto window = std::make_unique<QWidget>();
-    Appearance::applyDark(*window);
-    if (backgroundHex) {
-        QPalette palette = window->palette();
-        palette.setColor(QPalette::Window, colorFromHex(*backgroundHex));
-        window->setPalette(palette);
-    }
-    window->setFixedSize(size);
-    window->setWindowTitle(L(titleKey));
-    auto *layout = new QVBoxLayout(window.get());
-    auto *text = new QLabel(L(textKey), window.get());
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    centre(*window);
-    return window;
-}
 }
 
 std::function<void(const QString &folder)> AppDelegate::folderOpener = [](const QString &folder) {
@@ -103,13 +69,17 @@ void AppDelegate::applicationWillFinishLaunching()
             self->didOpenDocument(document);
     };
     DocumentWritingTools::install();
-    PlainWindowController::menuInstaller = [self](QMainWindow &window, TavelinDocument &document) {
+    PlainWindowController::menuInstaller = [self](QMainWindow &window, TavelinDocument &) {
         if (self)
-            self->installMenus(window, document);
+            self->m_menu.install(window);
     };
-    // Every text document opens in the typewriter window, with the same menu bar.
+    // Every text document opens in the typewriter window, with the same menu bar; its keys are
+    // the menu's, so the window adds no shortcuts of its own.
     EditorWindowController::install();
+    PDFExportController::install();
     EditorWindowController::menuInstaller = PlainWindowController::menuInstaller;
+    EditorWindowController::windowShortcuts = false;
+    addApplicationCommands();
     EditorWindowController::showSettings = [self] {
         if (self)
             self->showSettings();
@@ -178,6 +148,7 @@ void AppDelegate::presentStartup()
         return;
     if (m_recoveryNotice) {
         m_presentingRecoveryNotice = true;
+        m_menu.installShortcuts(*m_recoveryNotice);
         QPointer<AppDelegate> self(this);
         m_recoveryNotice->present([self](bool showFolder) {
             if (!self)
@@ -205,6 +176,7 @@ void AppDelegate::showOnboarding()
             if (self)
                 self->onboardingFinished(openSettings);
         });
+        m_menu.installShortcuts(*m_onboardingWindow);
     }
     m_onboardingWindow->present();
 }
@@ -234,19 +206,18 @@ void AppDelegate::didOpenDocument(Document &document)
 
 void AppDelegate::showSettings()
 {
-    if (!m_settingsWindow)
-        m_settingsWindow = makeStandInWindow(QStringLiteral("settings"), QStringLiteral("settingsPending"),
-                                             settingsSizePx, settingsBackgroundHex);
+    if (!m_settingsWindow) {
+        m_settingsWindow = std::make_unique<SettingsWindow>();
+        m_menu.installShortcuts(*m_settingsWindow);
+    }
     present(*m_settingsWindow);
 }
 
 void AppDelegate::showAbout()
 {
     if (!m_aboutWindow) {
-        m_aboutWindow = makeStandInWindow(QStringLiteral("about"), QStringLiteral("aboutPending"), aboutSizePx, std::nullopt);
-        m_aboutWindow->setProperty("excludedFromWindowsMenu", true);
-        QWidget *window = m_aboutWindow.get();
-        connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, window, &QWidget::close);
+        m_aboutWindow = std::make_unique<AboutWindow>(SupportPostOpener());
+        m_menu.installShortcuts(*m_aboutWindow);
     }
     present(*m_aboutWindow);
 }
@@ -276,7 +247,6 @@ void AppDelegate::languageChanged()
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        self->rebuildMenus();
         if (self->m_settingsWindow)
             self->m_settingsWindow->setWindowTitle(L(QStringLiteral("settings")));
         if (self->m_aboutWindow)
@@ -286,17 +256,38 @@ void AppDelegate::languageChanged()
     });
 }
 
-void AppDelegate::rebuildMenus()
+void AppDelegate::addApplicationCommands()
 {
-    for (Document *document : m_documentController.documents()) {
-        auto *text = qobject_cast<TavelinDocument *>(document);
-        if (!text || !text->editorController())
-            continue;
-        if (auto *main = qobject_cast<QMainWindow *>(text->editorController()->window())) {
-            // The old bar goes later, never inside one of its own signals.
-            main->setMenuBar(new QMenuBar(main));
-            installMenus(*main, *text);
-        }
+    Commands::setApplicationReceiver(&m_commands);
+    m_commands.add(QStringLiteral("showAbout"), [this](int) { showAbout(); });
+    m_commands.add(QStringLiteral("showSettings"), [this](int) { showSettings(); });
+    m_commands.add(QStringLiteral("showOnboarding"), [this](int) { showOnboarding(); });
+    m_commands.add(QStringLiteral("newDemo"), [this](int) { newDemo(); });
+    m_commands.add(QStringLiteral("quit"), [this](int) { quit(); });
+    m_commands.add(QStringLiteral("newDocument"), [this](int) {
+        if (Document *document = m_documentController.newDocument())
+            document->showWindows();
+    });
+    m_commands.add(QStringLiteral("openDocument"),
+                   [this](int) { m_documentController.openDocumentPanel(QApplication::activeWindow()); });
+    m_commands.add(QStringLiteral("bringAll"), [this](int) { bringAllToFront(); });
+    // Windows that are not a document's (settings, about, onboarding) close like any other.
+    m_commands.add(QStringLiteral("close"), [](int) {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    }, [](int) { return QApplication::activeWindow() != nullptr; });
+}
+
+void AppDelegate::bringAllToFront()
+{
+    QWidget *active = QApplication::activeWindow();
+    for (Document *document : m_documentController.documents())
+        for (WindowController *controller : document->windowControllers())
+            if (QWidget *window = controller->window(); window && window->isVisible() && window != active)
+                window->raise();
+    if (active) {
+        active->raise();
+        active->activateWindow();
     }
 }
 
@@ -326,57 +317,4 @@ void AppDelegate::commitData(QSessionManager &manager)
 {
     if (!m_documentController.reviewForQuit(manager.allowsInteraction()))
         manager.cancel();
-}
-void AppDelegate::installMenus(QMainWindow &window, TavelinDocument &document)
-{
-    QPointer<TavelinDocument> target(&document);
-    QMenuBar *bar = window.menuBar();
-    QMenu *file = bar->addMenu(menuTitle(QStringLiteral("file")));
-    file->addAction(menuTitle(QStringLiteral("new")), QKeySequence::New, this, [this] { m_documentController.newDocument(); });
-    file->addAction(menuTitle(QStringLiteral("open")), QKeySequence::Open, this,
-                    [this, &window] { m_documentController.openDocumentPanel(&window); });
-    file->addSeparator();
-    file->addAction(menuTitle(QStringLiteral("close")), QKeySequence(Qt::CTRL | Qt::Key_W), this, [target] {
-        if (target && target->editorController())
-            target->editorController()->performClose();
-    });
-    file->addAction(menuTitle(QStringLiteral("save")), QKeySequence::Save, this, [target] {
-        if (target)
-            target->saveDocument();
-    });
-    QAction *saveAs = file->addAction(menuTitle(QStringLiteral("saveAs")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                                      this, [target] {
-                                          if (target && target->validateUserInterfaceItem(QStringLiteral("saveAsNewFile")))
-                                              target->saveAsNewFile();
-                                      });
-    connect(file, &QMenu::aboutToShow, saveAs, [target, saveAs] {
-        saveAs->setEnabled(target && target->validateUserInterfaceItem(QStringLiteral("saveAsNewFile")));
-    });
-    file->addSeparator();
-    file->addAction(menuTitle(QStringLiteral("quit")), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &AppDelegate::quit);
-
-    QMenu *edit = bar->addMenu(menuTitle(QStringLiteral("edit")));
-    QAction *undo = edit->addAction(menuTitle(QStringLiteral("undo")), QKeySequence::Undo, this, [target] {
-        if (target && target->undoManager() && target->undoManager()->canUndo())
-            target->undoManager()->undo();
-    });
-    QAction *redo = edit->addAction(menuTitle(QStringLiteral("redo")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                    [target] {
-                                        if (target && target->undoManager() && target->undoManager()->canRedo())
-                                            target->undoManager()->redo();
-                                    });
-    connect(edit, &QMenu::aboutToShow, undo, [target, undo, redo] {
-        UndoManager *manager = target ? target->undoManager() : nullptr;
-        undo->setEnabled(manager && manager->canUndo());
-        redo->setEnabled(manager && manager->canRedo());
-        const QString undoName = manager ? manager->undoActionName() : QString();
-        const QString redoName = manager ? manager->redoActionName() : QString();
-        undo->setText(menuTitle(QStringLiteral("undo")) + (undoName.isEmpty() ? QString() : QLatin1Char(' ') + undoName));
-        redo->setText(menuTitle(QStringLiteral("redo")) + (redoName.isEmpty() ? QString() : QLatin1Char(' ') + redoName));
-    });
-    connect(edit, &QMenu::aboutToHide, undo, [undo, redo] {
-        // Shortcuts stay live while the menu is closed; the actions check for themselves.
-        undo->setEnabled(true);
-        redo->setEnabled(true);
-    });
 }

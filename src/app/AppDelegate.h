@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ApplicationCommands.h"
+#include "app/MainMenu.h"
 #include "app/settings/AppLanguage.h"
 #include "document/TavelinDocumentController.h"
 #include "platform/Document.h"
@@ -56,6 +58,7 @@ public:
     // What tests look at and replace.
     QWidget *settingsWindow() const { return m_settingsWindow.get(); }
     QWidget *aboutWindow() const { return m_aboutWindow.get(); }
+    MainMenu &menu() { return m_menu; }
     OnboardingWindow *onboardingWindow() const { return m_onboardingWindow; }
     RecoveryNotice *recoveryNotice() const { return m_recoveryNotice; }
     Document *startupDocument() const { return m_startupDocument; }
@@ -69,14 +72,16 @@ private:
     void presentStartup();
     void onboardingFinished(bool openSettings);
     void languageChanged();
-    void rebuildMenus();
     void lastWindowClosed();
-    void installMenus(QMainWindow &window, TavelinDocument &document);
+    void addApplicationCommands();
+    void bringAllToFront();
     void commitData(QSessionManager &manager);
     RecoveryStore &recoveryStore() const;
 
     // Made first, before anything can ask for a document controller.
     TavelinDocumentController m_documentController;
+    MainMenu m_menu {m_documentController};
+    ApplicationCommands m_commands;
     std::unique_ptr<QWidget> m_settingsWindow;
     std::unique_ptr<QWidget> m_aboutWindow;
     QPointer<OnboardingWindow> m_onboardingWindow;
