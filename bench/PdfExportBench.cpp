@@ -1,11 +1,13 @@
-// Exporting a ~107,000-word novel to PDF: our renderer in process, and our whole export from the
-// .docx beside LibreOffice's headless conversion of the same file, each in its own process (wall
-// time and peak resident memory), in one run. Target for ours: at most 1 s and 200 MB.
+// Exporting a ~107,000-word novel to PDF: our renderer in process, the export window's preview
+// after an option change, and our whole export from the .docx beside LibreOffice's headless
+// conversion of the same file, each in its own process (wall time and peak resident memory), in
+// one run. Target for ours: at most 1 s and 200 MB.
 #include "BenchMain.h"
 #include "BenchText.h"
 #include "app/settings/Settings.h"
 #include "document/TavelinDocument.h"
 #include "document/WordExport.h"
+#include "pdf/PDFExportModel.h"
 #include "pdf/PDFRenderer.h"
 #include "platform/AtomicFile.h"
 #include "platform/DocumentTypes.h"
@@ -122,6 +124,22 @@ void renderNovel(benchmark::State &state)
     state.counters["pages"] = bytes.count("/Type /Page\n");
 }
 BENCHMARK(renderNovel)->Unit(benchmark::kMillisecond);
+
+// The export window's preview after one option change: render, then open the bytes for the view.
+void previewAfterChange(benchmark::State &state)
+{
+    const std::unique_ptr<TavelinDocument> document = openedNovel();
+    PDFExportModel model(*document);
+    double margin = 25;
+    for (auto _ : state) {
+        margin = margin == 25 ? 26 : 25;
+        model.setMarginMM(margin);
+        model.regenerate();
+    }
+    if (!model.preview())
+        state.SkipWithError("the render failed");
+}
+BENCHMARK(previewAfterChange)->Unit(benchmark::kMillisecond);
 
 // One whole export as the child of sideBySide runs it: open the .docx, render, write the file.
 void exportOnce(benchmark::State &state)
