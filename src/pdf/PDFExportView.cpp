@@ -22,7 +22,6 @@
 namespace {
 const QColor backgroundColor(0x24, 0x21, 0x1D);
 const QColor tintColor(0xC8, 0xA5, 0x69);
-const QColor previewColor(0x17, 0x16, 0x14);
 const QColor secondaryColor(0xEE, 0xE6, 0xD5, 0x8C);
 const QColor errorColor(0xFF, 0x9F, 0x0A);
 
@@ -124,9 +123,12 @@ PDFExportView::PDFExportView(PDFExportModel &model, Settings &settings, QWidget 
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    // Prominent while it can be used; disabled it greys like any other button.
     QPalette prominent = m_save->palette();
-    prominent.setColor(QPalette::Button, tintColor);
-    prominent.setColor(QPalette::ButtonText, backgroundColor);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, tintColor);
+        prominent.setColor(group, QPalette::ButtonText, backgroundColor);
+    }
     m_save->setPalette(prominent);
 
     for (QWidget *widget : std::initializer_list<QWidget *> {m_marginLabel, m_margin, m_pageNumbers, m_hint, m_snapshot, m_error})
@@ -136,10 +138,6 @@ PDFExportView::PDFExportView(PDFExportModel &model, Settings &settings, QWidget 
         column->addWidget(widget);
 
     m_preview = new PDFPageView(this);
-    QPalette previewPalette = m_preview->palette();
-    previewPalette.setColor(QPalette::Window, previewColor);
-    previewPalette.setColor(QPalette::Base, previewColor);
-    m_preview->setPalette(previewPalette);
     m_preview->setAutoScale(true);
 
     auto *content = new QHBoxLayout(this);
