@@ -263,7 +263,7 @@ void EditorWindowController::changeMode()
     m_editing = m_mode->selectedSegment() == 1;
     m_textView->machineMode = !m_editing;
     m_animationTimer.stop();
-    m_following = true;
+    m_motion.setFollowing(true);
     m_scene->editing = m_editing;
     m_mechanism->setVisible(!m_editing);
     layoutInterface();
@@ -379,7 +379,7 @@ void EditorWindowController::navigate(qsizetype location)
     QTextCursor cursor = m_textView->textCursor();
     cursor.setPosition(int(clamped));
     m_textView->setTextCursor(cursor);
-    m_following = true;
+    m_motion.setFollowing(true);
     if (m_editing)
         m_textView->scrollCaretToVisible();
     refresh(false, false, true, std::nullopt);

@@ -32,7 +32,6 @@ bool EditorWindowController::windowShortcuts = true;
 namespace {
 constexpr QSize contentSizePx(1200, 800);
 constexpr QSize minimumSizePx(800, 560);
-constexpr int animationIntervalMs = 16;
 }
 
 void EditorWindowController::install()
@@ -74,7 +73,7 @@ EditorWindowController::EditorWindowController(TavelinDocument &document)
     installCommandShortcuts();
 
     m_animationTimer.setTimerType(Qt::PreciseTimer);
-    m_animationTimer.setInterval(animationIntervalMs);
+    m_animationTimer.setInterval(CarriageMotion::frameIntervalMs);
     connect(&m_animationTimer, &QTimer::timeout, this, &EditorWindowController::animationTick);
 
     if (menuInstaller)
@@ -275,14 +274,16 @@ void EditorWindowController::settingsChanged()
 
 bool EditorWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window() && event->type() == QEvent::WindowActivate && !m_closed)
-        refresh(false, false, true, std::nullopt);
+    if (!m_closed)
+        windowEvent(watched, event);
     return WindowController::eventFilter(watched, event);
 }
 
 void EditorWindowController::windowWillClose()
 {
     m_closed = true;
+    m_queue.close();
+    m_motion.stop();
     m_animationTimer.stop();
     if (WritingTools *writing = tools())
         writing->stop();

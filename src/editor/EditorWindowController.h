@@ -2,6 +2,9 @@
 
 #include "document/EditorLink.h"
 #include "document/DocumentFormats.h"
+#include "editor/CarriageMotion.h"
+#include "editor/CarriageTyping.h"
+#include "editor/MediaClock.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorTextView.h"
 #include "platform/Document.h"
@@ -57,7 +60,7 @@ public:
     QWidget *toolsPanel() const { return m_toolsPanel; }
     const EditorLayoutFrames &frames() const { return m_frames; }
     bool isEditing() const { return m_editing; }
-    bool isFollowing() const { return m_following; }
+    bool isFollowing() const { return m_motion.following(); }
     bool toolsVisible() const { return m_toolsVisible; }
 
     // Layout and typography.
@@ -124,9 +127,6 @@ private:
     QWidget *makeWritingPanel();
     void updatePanelPlaceholder();
     WritingTools *tools() const;
-    // The one place the scene's head, the paper offset and the scroll position are set.
-    void applyPositions(qreal headX, qreal paperOffsetX, qreal scroll);
-    qreal paperTop() const;
     void synchronizeWord();
 
     TavelinDocument &m_document;
@@ -161,19 +161,38 @@ private:
     bool m_layingOut = false;
     bool m_updating = false;
     bool m_sizingText = false;
-    bool m_following = true;
     bool m_editing = false;
     bool m_closed = false;
     bool m_resettingText = false;
     QTimer m_animationTimer;
     qsizetype m_lastLength = 0;
-    bool m_refreshQueued = false;
-    bool m_editPending = false;
-    bool m_bulkPending = false;
-    qreal m_lastCaretDocumentY = 0;
     qsizetype m_pendingCharacters = 0;
     std::optional<QString> m_pendingReplacement;
-    std::optional<QString> m_queuedStrikeCharacter;
     WordPackagePtr m_pendingWordEdit;
     QString m_typographySignature;
+
+    // The carriage: its motion and following, the one-refresh-per-turn queue, and the window
+    // wiring that feeds them what the views show and applies what they decide (EditorCarriage.cpp).
+public:
+    // Tests put in their own media clock and sound recorder before they open a window.
+    static const MediaClock *carriageClock;
+    static CarriageSound *carriageSound;
+    const CarriageMotion &motion() const { return m_motion; }
+    bool isAnimating() const { return m_animationTimer.isActive(); }
+    void updateFocus();
+
+private:
+    // The one place the carriage's positions reach the views.
+    void apply(const CarriageFrame &frame);
+    void updateVisibility(const QRectF &caret);
+    CarriageGeometry carriageGeometry(const QRectF &caret) const;
+    // Key status, minimizing and exposure of the window.
+    void windowEvent(QObject *watched, QEvent *event);
+
+    CarriageMotion m_motion {carriageClock ? *carriageClock : MediaClock::monotonic(),
+                             carriageSound ? *carriageSound : CarriageSound::typeSound()};
+    CarriageRefreshQueue m_queue {*this, [this](const CarriageRefresh &r) {
+                                      refresh(r.animate, r.edited, r.bulk, r.strikeCharacter);
+                                  }};
+    bool m_headShown = true;
 };
