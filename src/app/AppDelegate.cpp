@@ -10,6 +10,7 @@
 #include "document/TavelinDocument.h"
 #include "editor/EditorWindowController.h"
 #include "pdf/PDFExportController.h"
+#include "pdf/TavelinPDFDocument.h"
 #include "platform/Appearance.h"
 #include "platform/Error.h"
 #include "platform/UndoManager.h"
@@ -77,6 +78,10 @@ void AppDelegate::applicationWillFinishLaunching()
     // the menu's, so the window adds no shortcuts of its own.
     EditorWindowController::install();
     PDFExportController::install();
+    TavelinPDFDocument::install([self](QMainWindow &window, Document &) {
+        if (self)
+            self->m_menu.install(window);
+    });
     EditorWindowController::menuInstaller = PlainWindowController::menuInstaller;
     EditorWindowController::windowShortcuts = false;
     addApplicationCommands();

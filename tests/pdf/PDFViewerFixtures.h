@@ -44,7 +44,7 @@ inline QByteArray pages(const QStringList &pageTexts, QSizeF pagePoints = a4Poin
 inline QByteArray sixHellos()
 {
     return pages({QStringLiteral("hello world\nsay Hello again\nHELLO in capitals"),
-                  QStringLiteral("a second page\nhello there\nand hello and bye")});
+                  QStringLiteral("a second page\nhello there\nand hello and hello, bye")});
 }
 
 inline QByteArray fixture(const QString &name)
