@@ -318,6 +318,21 @@ private slots:
         QVERIFY(view.saveButton()->y() > view.errorLabel()->y());
         QVERIFY(view.closeButton()->y() > view.saveButton()->y());
         QVERIFY(view.closeButton()->geometry().bottom() > window->height() - 60);
+        // The preview shows the white page with the text's black ink inside it.
+        const auto inkOnPage = [&] {
+            const QImage page = view.preview()->grab().toImage();
+            QRect white;
+            for (int y = 0; y < page.height(); y += 2)
+                for (int x = 0; x < page.width(); x += 2)
+                    if (page.pixelColor(x, y) == Qt::white)
+                        white |= QRect(x, y, 1, 1);
+            for (int y = white.top(); white.isValid() && y <= white.bottom(); ++y)
+                for (int x = white.left(); x <= white.right(); ++x)
+                    if (qGray(page.pixel(x, y)) < 40)
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(inkOnPage());
 
         // A second export command leaves one window, the new one.
         const QPointer<QWidget> old(window);
