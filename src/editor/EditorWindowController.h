@@ -179,6 +179,7 @@ public:
     static CarriageSound *carriageSound;
     const CarriageMotion &motion() const { return m_motion; }
     bool isAnimating() const { return m_animationTimer.isActive(); }
+    QPushButton *followButton() const { return m_followButton; }
     void updateFocus();
 
 private:
