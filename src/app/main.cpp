@@ -6,6 +6,7 @@
 #include "app/settings/FontCatalog.h"
 #include "app/settings/Localization.h"
 #include "app/settings/Settings.h"
+#include "platform/Appearance.h"
 #include "platform/Bundle.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
     StartupTiming::begin();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavelin"));
+    // Dark everywhere, pop-up lists and dialogs too, whatever the desktop's theme.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(Appearance::darkPalette());
     QApplication::setDesktopFileName(QStringLiteral("tavelin"));
     Localization::installPlatformTexts();
 

@@ -3,6 +3,7 @@
 #include "document/TavelinDocument.h"
 #include "platform/DocumentTypes.h"
 
+#include "support/PopplerTools.h"
 #include "support/TestMain.h"
 
 #include <QPrinter>
@@ -11,49 +12,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+using namespace PopplerTools;
+
 namespace {
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    QString text;
-    int page;
-};
-
-QString tool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Every word of the PDF with its box, page by page.
-QList<Word> words(const QString &pdf)
-{
-    const QString html = tool("pdftotext", {"-bbox", pdf, "-"});
-    QList<Word> result;
-    int page = 0;
-    static const QRegularExpression word(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (const QString &line : html.split('\n')) {
-        if (line.contains("<page "))
-            ++page;
-        const auto match = word.match(line);
-        if (match.hasMatch())
-            result.append({match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
-                           match.captured(4).toDouble(), match.captured(5), page});
-    }
-    return result;
-}
-
-QString info(const QString &pdf, const QString &field)
-{
-    for (const QString &line : tool("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed();
-    return {};
-}
-
 std::unique_ptr<TavelinDocument> documentWith(const QByteArray &bytes, const QString &type)
 {
     auto document = std::make_unique<TavelinDocument>();

@@ -5,6 +5,7 @@
 #include "pdf/PDFRenderer.h"
 #include "platform/DocumentTypes.h"
 
+#include "support/PopplerTools.h"
 #include "support/TestMain.h"
 
 #include <QImage>
@@ -18,47 +19,9 @@
 Q_DECLARE_METATYPE(PDFExportOptions)
 Q_DECLARE_METATYPE(PDFRenderer::Geometry)
 
+using namespace PopplerTools;
+
 namespace {
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    QString text;
-    int page;
-};
-
-QString tool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QList<Word> words(const QString &pdf)
-{
-    QList<Word> result;
-    int page = 0;
-    static const QRegularExpression word(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (const QString &line : tool("pdftotext", {"-bbox", pdf, "-"}).split('\n')) {
-        if (line.contains("<page "))
-            ++page;
-        const auto match = word.match(line);
-        if (match.hasMatch())
-            result.append({match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
-                           match.captured(4).toDouble(), match.captured(5), page});
-    }
-    return result;
-}
-
-QString info(const QString &pdf, const QString &field)
-{
-    for (const QString &line : tool("pdfinfo", {pdf}).split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).simplified();
-    return {};
-}
-
 QString written(const QByteArray &bytes, const QTemporaryDir &dir, const QString &name = "out.pdf")
 {
     QFile file(dir.filePath(name));
