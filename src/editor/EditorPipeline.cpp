@@ -9,6 +9,7 @@
 #include "editor/FindBar.h"
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
+#include "platform/TextLayout.h"
 #include "platform/UndoManager.h"
 #include "writing/TavelinWritingDocument.h"
 
@@ -64,36 +65,23 @@ bool EditorWindowController::shouldChangeTexts(const std::vector<TextEdit> &edit
     return true;
 }
 
-// The package follows the text: the vetted copy when it matches, else the change worked out
-// from the package's text; when even that is refused, the text goes back to the package's.
+// The package follows the text: the copy vetted for this change when its text is the text now
+// (no difference scan), else the document works the change out; when the package refuses it the
+// text goes back to the package's, and the change leaves no undo step behind. Texts compare unit
+// for unit: canonically equal is not equal here, or later ranges would land off in the XML.
 void EditorWindowController::synchronizeWord()
 {
-    const WordPackagePtr package = m_document.word();
     const QString now = m_document.text();
-    const QString &old = package->text();
-    if (old == now || old.normalized(QString::NormalizationForm_C) == now.normalized(QString::NormalizationForm_C))
+    if (m_document.word()->text() == now)
         return;
     if (m_pendingWordEdit && m_pendingWordEdit->text() == now) {
         m_document.installWordEdit(m_pendingWordEdit);
         return;
     }
-    const qsizetype shorter = std::min(old.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && old[prefix] == now[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-        ++suffix;
-    try {
-        m_document.installWordEdit(package->replacing({prefix, old.size() - prefix - suffix},
-                                                      now.mid(prefix, now.size() - prefix - suffix)));
-    } catch (const Error &error) {
-        m_resettingText = true;
-        StorageText::replace(m_document.storage(), old, Settings::shared().attributes());
-        m_resettingText = false;
-        m_textView->resyncText();
-        m_document.presentError(error);
-    }
+    if (m_document.syncWordPackage())
+        return;
+    if (UndoManager *undo = m_document.undoManager(); undo && !replaying(undo))
+        undo->discardSince(m_textView->changeMark());
 }
 
 void EditorWindowController::textDidChange()
@@ -123,12 +111,15 @@ void EditorWindowController::textViewDidChangeSelection()
 
 QRectF EditorWindowController::caretInScene() const
 {
-    const QTextDocument &storage = m_document.storage();
+    QTextDocument &storage = m_document.storage();
     const int position = m_textView->textCursor().selectionStart();
-    const QTextBlock block = storage.findBlock(position);
     const qreal lineHeight = Settings::shared().actualLineHeight();
     QRectF box(0, 0, 1, lineHeight);
-    if (block.isValid()) {
+    if (auto *layout = qobject_cast<TextLayout *>(storage.documentLayout())) {
+        // Lays out only the blocks up to the caret.
+        if (const QRectF caret = layout->caretBox(position); !caret.isNull())
+            box = QRectF(caret.left(), caret.top(), 1, caret.height());
+    } else if (const QTextBlock block = storage.findBlock(position); block.isValid()) {
         const QRectF blockRect = storage.documentLayout()->blockBoundingRect(block);
         const QTextBlockFormat format = block.blockFormat();
         const bool fixed = format.lineHeightType() == QTextBlockFormat::FixedHeight;

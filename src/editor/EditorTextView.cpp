@@ -1,6 +1,7 @@
 #include "editor/EditorTextView.h"
 
 #include "document/StorageText.h"
+#include "document/word/WordTextDifference.h"
 #include "editor/EditorScrollView.h"
 #include "platform/UndoManager.h"
 
@@ -26,6 +27,11 @@ EditorTextView::EditorTextView(QWidget *parent) : QTextEdit(parent)
     connect(&m_autoScroll, &QTimer::timeout, this, &EditorTextView::autoScrollStep);
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::noteSelection);
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::noteSelection);
+}
+
+EditorTextView::~EditorTextView()
+{
+    breakUndoCoalescing();
 }
 
 void EditorTextView::setTextInset(int inset)
@@ -66,14 +72,19 @@ bool EditorTextView::applyChange(TextRange range, const QString &text, EditOrigi
     const QString replacement = normalizedInput(rich ? rich->toRawText() : text);
     if (range.length == 0 && replacement.isEmpty())
         return true;
+    // Undo and redo put back what was there: never vetted, never part of a typing run.
+    const bool replay = replaying();
+    if (!replay && origin != EditOrigin::typing)
+        breakUndoCoalescing();
     m_userTyping = origin == EditOrigin::typing;
     m_importing = origin == EditOrigin::importing;
-    // Undo and redo put back what was there: never vetted.
-    const bool replay = replaying();
     if (!replay && m_delegate && !m_delegate->shouldChangeText(range, replacement)) {
         m_userTyping = m_importing = false;
         return false;
     }
+    UndoManager *undo = undoManager();
+    if (!replay && origin == EditOrigin::typing && undo)
+        beginTypingRun(undo);
     QTextCursor cursor(storage);
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
@@ -106,22 +117,49 @@ bool EditorTextView::applyChange(TextRange range, const QString &text, EditOrigi
         cursor.setPosition(int(range.location + insertedLength), QTextCursor::KeepAnchor);
     }
     setTextCursor(cursor);
+    if (m_typingRun)
+        m_runCaret = cursor.position();
     m_applying = false;
 
-    if (UndoManager *undo = undoManager()) {
-        QPointer<EditorTextView> self(this);
-        const TextRange now {range.location, insertedLength};
-        undo->registerUndo(this, [self, now, removedText, removedRich] {
-            if (self)
-                self->applyChange(now, removedText, EditOrigin::replay, removedRich);
-        });
-    }
+    recordUndo({range.location, insertedLength}, removedText, removedRich);
     if (m_delegate)
         m_delegate->textDidChange();
     m_userTyping = m_importing = false;
     noteSelection();
     scrollCaretToVisible();
     return true;
+}
+
+void EditorTextView::recordUndo(TextRange now, const QString &removedText,
+                                const std::optional<QTextDocumentFragment> &removedRich)
+{
+    UndoManager *undo = undoManager();
+    if (!undo)
+        return;
+    m_changeMark = undo->mark();
+    QPointer<EditorTextView> self(this);
+    undo->registerUndo(this, [self, now, removedText, removedRich] {
+        if (self)
+            self->applyChange(now, removedText, EditOrigin::replay, removedRich);
+    });
+}
+
+void EditorTextView::beginTypingRun(UndoManager *undo)
+{
+    if (m_typingRun == undo)
+        return;
+    breakUndoCoalescing();
+    // A group of its own, never the one an earlier edit of this event-loop turn opened.
+    undo->closeEventGroup();
+    undo->beginUndoGrouping();
+    m_typingRun = undo;
+}
+
+void EditorTextView::breakUndoCoalescing()
+{
+    m_runCaret = -1;
+    if (UndoManager *undo = std::exchange(m_typingRun, nullptr))
+        undo->endUndoGrouping();
 }
 
 void EditorTextView::setStorage(QTextDocument *storage)
@@ -135,6 +173,8 @@ void EditorTextView::setStorage(QTextDocument *storage)
 
 void EditorTextView::resyncText()
 {
+    // Text the document put in is no part of the typing before it.
+    breakUndoCoalescing();
     m_expected = StorageText::text(*document());
     m_lastAnchor = m_lastPosition = -1;
 }
@@ -172,8 +212,13 @@ void EditorTextView::checkOutsideChange()
     const QString now = StorageText::text(*document());
     if (now == m_expected)
         return;
-    m_expected = now;
+    breakUndoCoalescing();
+    // Undoable like any edit: the step puts back the text it replaced.
+    const QString old = std::exchange(m_expected, now);
+    const TextDifference change = textDifference(old, now);
     m_userTyping = m_importing = false;
+    recordUndo({change.range.location, change.replacement.size()}, old.mid(change.range.location, change.range.length),
+               std::nullopt);
     if (m_delegate)
         m_delegate->textDidChange();
     noteSelection();
@@ -186,6 +231,9 @@ void EditorTextView::noteSelection()
     const QTextCursor cursor = textCursor();
     if (cursor.anchor() == m_lastAnchor && cursor.position() == m_lastPosition)
         return;
+    // A caret the typing didn't put there ends the run.
+    if (m_typingRun && (cursor.anchor() != m_runCaret || cursor.position() != m_runCaret))
+        breakUndoCoalescing();
     m_lastAnchor = cursor.anchor();
     m_lastPosition = cursor.position();
     if (m_delegate)
@@ -234,12 +282,14 @@ void EditorTextView::pasteClipboard()
 
 void EditorTextView::undo()
 {
+    breakUndoCoalescing();
     if (UndoManager *manager = undoManager(); manager && manager->canUndo())
         manager->undo();
 }
 
 void EditorTextView::redo()
 {
+    breakUndoCoalescing();
     if (UndoManager *manager = undoManager(); manager && manager->canRedo())
         manager->redo();
 }

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "platform/TextRange.h"
+#include "platform/UndoManager.h"
 
 #include <QTextCharFormat>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class EditorScrollView;
-class UndoManager;
 
 // Where an edit came from: whether it counts as typing and whether it reads a pasteboard.
 enum class EditOrigin { typing, importing, command, replay };
@@ -47,6 +48,8 @@ class EditorTextView : public QTextEdit {
     Q_OBJECT
 public:
     explicit EditorTextView(QWidget *parent = nullptr);
+    // A typing run still open leaves its group closed.
+    ~EditorTextView() override;
 
     // Shows the storage and watches it for changes made outside the funnel.
     void setStorage(QTextDocument *storage);
@@ -96,6 +99,14 @@ public:
     void pasteClipboard();
     void undo();
     void redo();
+
+    // Typed edits in a row form one undo group, opened by the first key of the run. The run ends
+    // here, and by itself on a caret move the typing didn't make, a non-typed edit, undo or redo.
+    void breakUndoCoalescing();
+    bool isCoalescingTyping() const { return m_typingRun != nullptr; }
+    // The undo history as it stood just before the latest change's step: taking back everything
+    // since leaves no trace of a change that was rolled back.
+    UndoManager::Mark changeMark() const { return m_changeMark; }
     // Pastes, drops and middle-click pastes: pictures are left out.
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -120,6 +131,8 @@ private:
     void noteSelection();
     UndoManager *undoManager() const;
     bool replaying() const;
+    void beginTypingRun(UndoManager *undo);
+    void recordUndo(TextRange now, const QString &removedText, const std::optional<QTextDocumentFragment> &removedRich);
 
     EditorTextViewDelegate *m_delegate = nullptr;
     EditorScrollView *m_scroll = nullptr;
@@ -135,4 +148,8 @@ private:
     int m_lastAnchor = -1, m_lastPosition = -1;
     QTimer m_autoScroll;
     QPoint m_dragGlobal;
+    // The undo manager whose group the typing run holds open, and where the run left the caret.
+    QPointer<UndoManager> m_typingRun;
+    int m_runCaret = -1;
+    UndoManager::Mark m_changeMark;
 };

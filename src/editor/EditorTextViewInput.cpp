@@ -267,6 +267,7 @@ bool EditorTextView::moveSelection(qsizetype target, const QMimeData &data)
     const std::vector<TextEdit> edits {{{start, end - start}, QString()}, {{target, 0}, text}};
     if (m_delegate && !m_delegate->shouldChangeTexts(edits))
         return false;
+    breakUndoCoalescing();
     UndoManager *undo = undoManager();
     if (undo)
         undo->beginUndoGrouping();

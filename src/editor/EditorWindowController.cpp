@@ -12,6 +12,7 @@
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
 #include "platform/Appearance.h"
+#include "platform/TextLayout.h"
 #include "platform/UndoManager.h"
 #include "writing/TavelinWritingDocument.h"
 
@@ -118,7 +119,16 @@ void EditorWindowController::installTextLayout()
 {
     QTextDocument &storage = m_document.storage();
     storage.setDocumentMargin(0);
-    // Qt's own layout until the fixed-line-height one is installed here.
+    // Our fixed-line layout keeps a key in a long book as cheap as in a letter; what it doesn't
+    // handle (an RTF with tables) keeps Qt's own.
+    if (TextLayout::canLayout(storage)) {
+        const int caretWidth = m_textView->cursorWidth();
+        storage.setDocumentLayout(new TextLayout(&storage));
+        // The text view set its caret width on the layout it had.
+        m_textView->setCursorWidth(caretWidth);
+    }
+    // The size is estimated for what the background layout hasn't reached yet; it reports the
+    // exact one when done.
     connect(storage.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { ensureTextHeight(); });
 }
@@ -143,9 +153,7 @@ void EditorWindowController::wireCallbacks()
         if (self)
             self->queueRefresh(false, false, std::nullopt);
     };
-    m_textView->contentsReplacing = [self] {
-        return self && (self->m_document.isReplacingContent() || self->m_resettingText);
-    };
+    m_textView->contentsReplacing = [self] { return self && self->m_document.isReplacingContent(); };
     m_root->resized = [self] {
         if (self)
             self->layoutInterface();
@@ -159,6 +167,7 @@ void EditorWindowController::wireCallbacks()
     });
     // A restored revision is an undo step of its own, never merged with the typing before it.
     connect(&m_document, &TavelinDocument::revisionWillRestore, this, [this] {
+        breakUndoCoalescing();
         if (UndoManager *undo = m_document.undoManager())
             undo->closeEventGroup();
     });
@@ -282,6 +291,7 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event)
 void EditorWindowController::windowWillClose()
 {
     m_closed = true;
+    breakUndoCoalescing();
     m_queue.close();
     m_motion.stop();
     m_animationTimer.stop();

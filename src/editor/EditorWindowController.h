@@ -100,6 +100,9 @@ public:
     void findNext() { performFindPanelAction(2); }
     void findPrevious() { performFindPanelAction(3); }
 
+    // Ends the typing run's undo group, so what follows is a step of its own.
+    void breakUndoCoalescing() { m_textView->breakUndoCoalescing(); }
+
     // EditorLink
     std::optional<TextRange> selectedRange() const override;
     bool isKeyWindow() const override;
@@ -163,7 +166,6 @@ private:
     bool m_sizingText = false;
     bool m_editing = false;
     bool m_closed = false;
-    bool m_resettingText = false;
     QTimer m_animationTimer;
     qsizetype m_lastLength = 0;
     qsizetype m_pendingCharacters = 0;
