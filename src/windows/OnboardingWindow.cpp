@@ -28,19 +28,21 @@ constexpr int buttonHeightPx = 32;
 
 struct PageContent {
     const char *tile;
+    const char *title;  // key
+    const char *intro;  // key
     const char *rows[3][3];  // symbol, title key, body key
 };
 
 constexpr PageContent pages[OnboardingWindow::pageCount] = {
-    {"text.cursor",
+    {"text.cursor", "onboardingTitle0", "onboardingIntro0",
      {{"keyboard", "onboardingMachine", "onboardingMachineBody"},
       {"pencil.line", "onboardingEditing", "onboardingEditingBody"},
       {"arrow.up.and.down", "onboardingNavigation", "onboardingNavigationBody"}}},
-    {"doc.badge.arrow.up",
+    {"doc.badge.arrow.up", "onboardingTitle1", "onboardingIntro1",
      {{"internaldrive", "onboardingDrafts", "onboardingDraftsBody"},
       {"square.and.arrow.down", "onboardingFiles", "onboardingFilesBody"},
       {"doc.text", "onboardingFormats", "onboardingFormatsBody"}}},
-    {"slider.horizontal.3",
+    {"slider.horizontal.3", "onboardingTitle2", "onboardingIntro2",
      {{"paintbrush", "onboardingPersonal", "onboardingPersonalBody"},
       {"globe", "onboardingLanguage", "onboardingLanguageBody"},
       {"doc.on.doc", "onboardingDefaults", "onboardingDefaultsBody"}}},
@@ -221,13 +223,12 @@ void OnboardingWindow::setPage(int page)
 void OnboardingWindow::refresh()
 {
     const PageContent &content = pages[m_page];
-    const QString number = QString::number(m_page);
     const QColor gold = colorFromHex(goldHex);
     const qreal ratio = devicePixelRatioF();
     m_step->setText(Lf(QStringLiteral("onboardingStep"), {qint64(m_page + 1), qint64(pageCount)}));
     m_tile->setPixmap(SymbolIcon::pixmap(QString::fromLatin1(content.tile), gold, QSize(27, 27), ratio));
-    m_title->setText(L(QStringLiteral("onboardingTitle") + number));
-    m_intro->setText(L(QStringLiteral("onboardingIntro") + number));
+    m_title->setText(L(QString::fromLatin1(content.title)));
+    m_intro->setText(L(QString::fromLatin1(content.intro)));
     for (int i = 0; i < 3; ++i) {
         Row &row = m_rows[i];
         row.icon->setPixmap(SymbolIcon::pixmap(QString::fromLatin1(content.rows[i][0]), gold, QSize(17, 17), ratio));
