@@ -1,4 +1,5 @@
 #include "windows/OnboardingWindow.h"
+#include "windows/SecondaryWindow.h"
 
 #include "app/settings/Helpers.h"
 #include "app/settings/Localization.h"
@@ -93,22 +94,14 @@ OnboardingWindow *OnboardingWindow::make(std::function<void(bool openSettings)> 
     auto *window = new OnboardingWindow;
     window->m_onFinish = std::move(onFinish);
     window->build();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    SecondaryWindow::centre(*window);
     return window;
 }
 
 void OnboardingWindow::build()
 {
-    Appearance::applyDark(*this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colorFromHex(backgroundHex));
-    palette.setColor(QPalette::WindowText, colorFromHex(creamHex));
-    setPalette(palette);
-    setFixedSize(widthPx, heightPx);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    SecondaryWindow::setUp(*this, QSize(widthPx, heightPx), backgroundHex, creamHex);
     setWindowTitle(L(QStringLiteral("onboardingWindow")));
-    setProperty("excludedFromWindowsMenu", true);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(34, 44, 34, 25);

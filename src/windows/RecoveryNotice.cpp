@@ -1,4 +1,5 @@
 #include "windows/RecoveryNotice.h"
+#include "windows/SecondaryWindow.h"
 
 #include "app/settings/Helpers.h"
 #include "app/settings/Localization.h"
@@ -32,22 +33,14 @@ RecoveryNotice *RecoveryNotice::make(qint64 count, bool directoryUnavailable)
 {
     auto *notice = new RecoveryNotice;
     notice->build(count, directoryUnavailable);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        notice->move(screen->availableGeometry().center() - notice->rect().center());
+    SecondaryWindow::centre(*notice);
     return notice;
 }
 
 void RecoveryNotice::build(qint64 count, bool directoryUnavailable)
 {
-    Appearance::applyDark(*this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colorFromHex(backgroundHex));
-    palette.setColor(QPalette::WindowText, colorFromHex(creamHex));
-    setPalette(palette);
-    setFixedSize(widthPx, heightPx);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    SecondaryWindow::setUp(*this, QSize(widthPx, heightPx), backgroundHex, creamHex);
     setWindowTitle(L(QStringLiteral("recoveryWarningTitle")));
-    setProperty("excludedFromWindowsMenu", true);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 28, 28, 28);
