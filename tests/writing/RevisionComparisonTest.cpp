@@ -1,6 +1,6 @@
 // The comparison sheet: its size and texts, the difference made when it appears, a restore that
 // closes it and can be undone in one step, and a failed restore that keeps it open with the reason.
-#include "FakeDocument.h"
+#include "PanelTestSupport.h"
 #include "app/settings/Helpers.h"
 #include "app/settings/Settings.h"
 #include "support/TestMain.h"
@@ -10,14 +10,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-class RevisionComparisonTest : public QObject {
+class RevisionComparisonTest : public PanelTestBase {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<WritingStore> store;
-    FakeClock clock;
-    FakeDocument document;
-    std::unique_ptr<WritingTools> tools;
 
     std::unique_ptr<RevisionComparison> sheet(const DocumentRevision &revision)
     {
@@ -30,15 +25,11 @@ class RevisionComparisonTest : public QObject {
 private slots:
     void init()
     {
-        QDir(dir.path()).removeRecursively();
-        store = std::make_unique<WritingStore>(dir.filePath("Writing"));
-        document = FakeDocument();
-        document.content = "a\nb\nc";
-        tools = std::make_unique<WritingTools>(document, *store, clock);
-        document.tools = tools.get();
+        makeStore();
+        makeTools("a\nb\nc");
     }
 
-    void cleanup() { tools.reset(); }
+    void cleanup() { tearDown(); }
 
     void showsTheDifferenceWhenItAppears()
     {

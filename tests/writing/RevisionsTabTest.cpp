@@ -1,6 +1,6 @@
 // The revisions tab over the real writing tools: saving clears the field whatever happens, rows
 // come newest first with the locale's date, and each row opens the comparison for itself.
-#include "FakeDocument.h"
+#include "PanelTestSupport.h"
 #include "app/settings/Settings.h"
 #include "support/TestMain.h"
 #include "writing/RevisionComparison.h"
@@ -10,15 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-class RevisionsTabTest : public QObject {
+class RevisionsTabTest : public PanelTestBase {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<WritingStore> store;
-    FakeClock clock;
-    FakeDocument document;
-    std::unique_ptr<WritingTools> tools;
-    std::unique_ptr<WritingPanel> panel;
 
     RevisionsTab &tab() { return *panel->revisionsTab(); }
 
@@ -31,18 +25,9 @@ class RevisionsTabTest : public QObject {
 private slots:
     void init()
     {
-        QDir(dir.path()).removeRecursively();
-        store = std::make_unique<WritingStore>(dir.filePath("Writing"));
-        document = FakeDocument();
-        document.content = "first text";
-        tools = std::make_unique<WritingTools>(document, *store, clock);
-        document.tools = tools.get();
-        tools->setSelectedTab(2);
-        panel = std::make_unique<WritingPanel>(*tools, Settings::shared());
-        panel->setCurrentText([this] { return document.content; });
-        panel->resize(WritingPanel::widthPx, 800);
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        makeStore();
+        makeTools("first text", 2);
+        QVERIFY(showPanel());
     }
 
     void cleanup()

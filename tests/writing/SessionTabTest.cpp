@@ -1,7 +1,7 @@
 // The session tab over the real writing tools: the start button's limits, the goal reset on a
 // type change, the running session's lines, the history's first 20, and a goal field that keeps
 // its focus and text while the clock ticks.
-#include "FakeDocument.h"
+#include "PanelTestSupport.h"
 #include "app/settings/Settings.h"
 #include "support/TestMain.h"
 #include "writing/SessionTab.h"
@@ -11,38 +11,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-class SessionTabTest : public QObject {
+class SessionTabTest : public PanelTestBase {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<WritingStore> store;
-    FakeClock clock;
-    FakeDocument document;
-    std::unique_ptr<WritingTools> tools;
-    std::unique_ptr<WritingPanel> panel;
 
     SessionTab &tab() { return *panel->sessionTab(); }
 
 private slots:
     void init()
     {
-        QDir(dir.path()).removeRecursively();
-        store = std::make_unique<WritingStore>(dir.filePath("Writing"));
-        document = FakeDocument();
-        document.content = "one two";
-        tools = std::make_unique<WritingTools>(document, *store, clock);
-        document.tools = tools.get();
-        panel = std::make_unique<WritingPanel>(*tools, Settings::shared());
-        panel->resize(WritingPanel::widthPx, 800);
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        makeStore();
+        makeTools("one two");
+        QVERIFY(showPanel());
     }
 
-    void cleanup()
-    {
-        panel.reset();
-        tools.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void startButtonLimits_data()
     {

@@ -1,6 +1,6 @@
 // The structure tab over the real writing tools: the filter, the indents, plain titles, detached
 // bookmarks, and removal written to disk at once (and nothing written while read-only).
-#include "FakeDocument.h"
+#include "PanelTestSupport.h"
 #include "app/settings/Settings.h"
 #include "support/TestMain.h"
 #include "writing/StructureTab.h"
@@ -25,30 +25,16 @@ QMap<QString, QByteArray> snapshot(const QString &root)
 }
 } // namespace
 
-class StructureTabTest : public QObject {
+class StructureTabTest : public PanelTestBase {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<WritingStore> store;
-    FakeClock clock;
-    FakeDocument document;
-    std::unique_ptr<WritingTools> tools;
-    std::unique_ptr<WritingPanel> panel;
 
     StructureTab &tab() { return *panel->structureTab(); }
 
     void open(const QString &text)
     {
-        document = FakeDocument();
-        document.content = text;
-        document.path = dir.filePath("doc.txt");
-        tools = std::make_unique<WritingTools>(document, *store, clock);
-        document.tools = tools.get();
-        tools->setSelectedTab(1);
-        panel = std::make_unique<WritingPanel>(*tools, Settings::shared());
-        panel->resize(WritingPanel::widthPx, 800);
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        makeTools(text, 1, dir.filePath("doc.txt"));
+        QVERIFY(showPanel());
     }
 
     void setBookmarks(const QList<TextBookmark> &bookmarks)
@@ -69,15 +55,10 @@ class StructureTabTest : public QObject {
 private slots:
     void init()
     {
-        QDir(dir.path()).removeRecursively();
-        store = std::make_unique<WritingStore>(dir.filePath("Writing"));
+        makeStore();
     }
 
-    void cleanup()
-    {
-        panel.reset();
-        tools.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void filter_data()
     {

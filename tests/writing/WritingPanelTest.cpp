@@ -1,7 +1,7 @@
 // The writing panel's frame over the real writing tools of a fake document: the focus controls
 // and what they write, the tab switch, the error line, the statistics and duration formats,
 // plain user text, a language switch and the view state kept across tabs and hiding.
-#include "FakeDocument.h"
+#include "PanelTestSupport.h"
 #include "app/settings/Helpers.h"
 #include "app/settings/Settings.h"
 #include "support/TestMain.h"
@@ -16,39 +16,22 @@
 #include <QSignalSpy>
 #include <QSlider>
 
-class WritingPanelTest : public QObject {
+class WritingPanelTest : public PanelTestBase {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<WritingStore> store;
-    FakeClock clock;
-    FakeDocument document;
-    std::unique_ptr<WritingTools> tools;
-    std::unique_ptr<WritingPanel> panel;
 
 private slots:
     void init()
     {
-        QDir(dir.path()).removeRecursively();
-        store = std::make_unique<WritingStore>(dir.filePath("Writing"));
-        document = FakeDocument();
-        document.content = "one two three";
-        tools = std::make_unique<WritingTools>(document, *store, clock);
-        document.tools = tools.get();
+        makeStore();
+        makeTools("one two three");
         Settings::shared().setLanguage(AppLanguage::en);
         Settings::shared().setParagraphFocus(false);
         Settings::shared().setFocusIntensity(0.45);
-        panel = std::make_unique<WritingPanel>(*tools, Settings::shared());
-        panel->resize(WritingPanel::widthPx, 700);
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        QVERIFY(showPanel(700));
     }
 
-    void cleanup()
-    {
-        panel.reset();
-        tools.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void focusRowAppearsBetweenToggleAndTabs()
     {
