@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -182,9 +183,23 @@ void EditorWindowController::installCommandShortcuts()
         {{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { increaseFont(); }},
         {{QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { decreaseFont(); }},
     };
+    // Two actions on one key make the key ambiguous and neither fires: the menu's keep theirs.
+    QSet<QKeySequence> taken;
+    for (const QAction *action : window()->findChildren<QAction *>())
+        for (const QKeySequence &key : action->shortcuts())
+            taken.insert(key);
+    for (const QAction *action : window()->actions())
+        for (const QKeySequence &key : action->shortcuts())
+            taken.insert(key);
     for (const Command &command : commands) {
+        QList<QKeySequence> keys;
+        for (const QKeySequence &key : command.keys)
+            if (!taken.contains(key))
+                keys << key;
+        if (keys.isEmpty())
+            continue;
         auto *action = new QAction(window());
-        action->setShortcuts(command.keys);
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, command.run);
         window()->addAction(action);

@@ -71,7 +71,6 @@ EditorWindowController::EditorWindowController(TavelinDocument &document)
     installTextLayout();
     buildControls();
     wireCallbacks();
-    installCommandShortcuts();
 
     m_animationTimer.setTimerType(Qt::PreciseTimer);
     m_animationTimer.setInterval(CarriageMotion::frameIntervalMs);
@@ -79,6 +78,8 @@ EditorWindowController::EditorWindowController(TavelinDocument &document)
 
     if (menuInstaller)
         menuInstaller(*main, document);
+    // After the menu's: a key either claims is left to the menu.
+    installCommandShortcuts();
     const int menuHeight = main->menuWidget() ? main->menuWidget()->sizeHint().height() : 0;
     main->resize(contentSizePx.width(), contentSizePx.height() + menuHeight);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {

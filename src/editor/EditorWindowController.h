@@ -103,6 +103,11 @@ public:
     // Ends the typing run's undo group, so what follows is a step of its own.
     void breakUndoCoalescing() { m_textView->breakUndoCoalescing(); }
 
+    // The window's commands by name along the command chain (the main menu's items); the
+    // window's own ("close" …) otherwise.
+    std::optional<bool> validateCommand(const QString &command, int tag) const override;
+    void performCommand(const QString &command, int tag) override;
+
     // EditorLink
     std::optional<TextRange> selectedRange() const override;
     bool isKeyWindow() const override;
