@@ -48,6 +48,7 @@ void typeKey(TavelinDocument &document, qsizetype location, const QString &key)
 void keptTypingRuns(benchmark::State &state)
 {
     const int runs = int(state.range(0));
+    const bool pauses = state.range(1) != 0;
     for (auto _ : state) {
         TavelinDocument document;
         document.read(BenchNovel::novelPackage(), DocumentTypes::word);
@@ -61,7 +62,8 @@ void keptTypingRuns(benchmark::State &state)
                 typeKey(document, location + key, QStringLiteral("x"));
             document.undoManager()->endUndoGrouping();
             // The pause between runs, in which the kept package is frozen.
-            document.wordSnapshots().compact();
+            if (pauses)
+                document.wordSnapshots().compact();
         }
         state.counters["ms_per_key"] = double(clock.elapsed()) / (runs * 10);
         state.counters["MB_held"] = residentMegabytes() - before;
@@ -77,7 +79,7 @@ void keptTypingRuns(benchmark::State &state)
             state.SkipWithError("undo did not come back to the file as read");
     }
 }
-BENCHMARK(keptTypingRuns)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(keptTypingRuns)->Args({200, 1})->Args({200, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The former way: every installed package kept by its own undo step.
 void everyPackageKept(benchmark::State &state)

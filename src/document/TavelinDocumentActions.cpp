@@ -139,6 +139,10 @@ void TavelinDocument::installWordEdit(const WordPackagePtr &package)
         return;
     UndoManager *undo = undoManager();
     if (undo && !undo->isUndoing() && !undo->isRedoing()) {
+        // Runs typed without a pause would keep a whole package each until the pause: freeze the
+        // earlier ones first, so at most one is ever kept whole.
+        if (m_wordSnapshots.needsCompacting())
+            m_wordSnapshots.compact();
         undo->registerUndo(this, [this, kept = m_wordSnapshots.keep(m_word)] { restoreWordSnapshot(kept); }, &m_word);
         scheduleWordCompaction();
     }

@@ -12,8 +12,12 @@ std::vector<UndoManager::Group> &UndoManager::registrationStack()
 
 void UndoManager::openGroupIfNeeded()
 {
-    if (m_explicitDepth > 0 || m_eventGroupOpen)
+    if (m_explicitDepth > 0 || m_eventGroupOpen) {
+        // A group still open when every action was removed collects into a new one.
+        if (m_undo.empty())
+            m_undo.push_back({});
         return;
+    }
     m_undo.push_back({});
     m_eventGroupOpen = true;
     QTimer::singleShot(0, this, [this] { m_eventGroupOpen = false; });

@@ -120,6 +120,19 @@ private slots:
         QCOMPARE(log, QStringList {"next group"});
     }
 
+    void groupOpenAcrossRemovingAllActionsKeepsCollecting()
+    {
+        UndoManager undo;
+        QStringList log;
+        undo.beginUndoGrouping();
+        undo.registerUndo(nullptr, [&] { log << "gone"; });
+        undo.removeAllActions();
+        undo.registerUndo(nullptr, [&] { log << "after"; });
+        undo.endUndoGrouping();
+        undo.undo();
+        QCOMPARE(log, QStringList {"after"});
+    }
+
     void discardSinceTakesBackOnlyLaterSteps()
     {
         UndoManager undo;
