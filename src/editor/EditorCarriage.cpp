@@ -4,6 +4,7 @@
 #include "app/settings/Settings.h"
 #include "editor/EditorScrollView.h"
 #include "editor/EditorWindowController.h"
+#include "writing/FocusLayoutManager.h"
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
 #include "platform/Accessibility.h"
@@ -182,8 +183,13 @@ void EditorWindowController::updateVisibility(const QRectF &caret)
 
 void EditorWindowController::updateFocus()
 {
-    // The paragraph focus dims the text around the caret's paragraph once its layout exists;
-    // until then there is nothing to update.
+    if (!m_focusLayout)
+        return;
+    const Settings &settings = Settings::shared();
+    // No range (nothing dimmed) with a selection, while composing, with focus off or no text.
+    m_focusLayout->setFocusRange(FocusLayoutManager::paragraphFocusRange(m_textView->textCursor(), settings.paragraphFocus()));
+    m_focusLayout->setSurroundingAlpha(
+        FocusLayoutManager::surroundingAlphaFor(settings.focusIntensity(), settings.highContrast()));
 }
 
 void EditorWindowController::windowEvent(QObject *watched, QEvent *event)

@@ -1,4 +1,5 @@
 #include "editor/EditorChrome.h"
+#include "writing/WritingPanel.h"
 
 #include "app/settings/Helpers.h"
 #include "app/settings/Localization.h"
@@ -38,12 +39,6 @@ QString counterText(const QString &text)
         + QString::number(characterCount(text)) + QLatin1Char(' ') + L(QStringLiteral("characters"));
 }
 
-QString duration(double seconds)
-{
-    const qint64 whole = qint64(seconds);
-    return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString sessionText(const WritingSession &session, bool paused)
 {
     QString prefix;
@@ -52,7 +47,7 @@ QString sessionText(const WritingSession &session, bool paused)
     else if (session.reached)
         prefix = QStringLiteral("\u2713 ");
     if (session.timed)
-        return prefix + duration(session.elapsed) + QStringLiteral(" / ") + QString::number(session.goal) + QLatin1Char(' ')
+        return prefix + WritingPanel::duration(session.elapsed) + QStringLiteral(" / ") + QString::number(session.goal) + QLatin1Char(' ')
             + L(QStringLiteral("minutes"));
     return prefix + QString::number(session.typedWords) + QStringLiteral(" / ") + QString::number(session.goal)
         + QLatin1Char(' ') + L(QStringLiteral("words"));

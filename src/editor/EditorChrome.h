@@ -59,8 +59,6 @@ qsizetype wordCount(const QString &text);
 qsizetype characterCount(const QString &text);
 QString counterText(const QString &text);
 QString sessionText(const WritingSession &session, bool paused);
-// Seconds as minutes and seconds, "%02d:%02d"; minutes never wrap into hours.
-QString duration(double seconds);
 // " (Ctrl+S)": a shortcut as the desktop writes it, for a tool tip.
 QString shortcutSuffix(const QKeySequence &keys);
 

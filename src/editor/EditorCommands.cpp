@@ -8,6 +8,7 @@
 #include "editor/EditorScrollView.h"
 #include "editor/EditorWidgets.h"
 #include "editor/EditorWindowController.h"
+#include "writing/WritingPanel.h"
 #include "editor/FindBar.h"
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
@@ -263,7 +264,6 @@ void EditorWindowController::updateChrome()
     if (t.counterVisible)
         m_countLabel->setFullText(t.counter);
     m_findBar->retranslate();
-    updatePanelPlaceholder();
 }
 
 void EditorWindowController::updateSessionIndicator()
@@ -305,32 +305,18 @@ void EditorWindowController::toggleSound()
 
 QWidget *EditorWindowController::makeWritingPanel()
 {
-    auto *panel = new FlippedView(m_root);
+    if (WritingTools *writing = tools()) {
+        auto *panel = new WritingPanel(*writing, Settings::shared(), m_root);
+        // The revision comparison shows the text as it is now.
+        panel->setCurrentText([document = QPointer<TavelinDocument>(&m_document)] {
+            return document ? document->text() : QString();
+        });
+        return panel;
+    }
+    // Without writing tools (no factory installed) the slot stays an empty panel.
+    auto *panel = new QWidget(m_root);
     panel->setFixedWidth(EditorLayoutFrames::panelWidthPx);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, colorFromHex(0x1E1C19));
-    panel->setPalette(palette);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(20, 20, 20, 20);
-    m_panelTab = new QLabel(panel);
-    m_panelTab->setTextFormat(Qt::PlainText);
-    m_panelTab->setFont(pixelFont(13, QFont::DemiBold));
-    colour(*m_panelTab, EditorChrome::labelHex);
-    column->addWidget(m_panelTab);
-    column->addStretch();
-    if (WritingTools *writing = tools())
-        connect(writing, &WritingTools::selectedTabChanged, this, &EditorWindowController::updatePanelPlaceholder);
     return panel;
-}
-
-void EditorWindowController::updatePanelPlaceholder()
-{
-    if (!m_panelTab)
-        return;
-    const WritingTools *writing = tools();
-    const int tab = writing ? writing->selectedTab() : 0;
-    m_panelTab->setText(L(tab == 1 ? QStringLiteral("structure") : tab == 2 ? QStringLiteral("revisions") : QStringLiteral("session")));
 }
 
 void EditorWindowController::toggleTools()
@@ -338,7 +324,6 @@ void EditorWindowController::toggleTools()
     m_toolsVisible = !m_toolsVisible;
     if (!m_toolsPanel) {
         m_toolsPanel = makeWritingPanel();
-        updatePanelPlaceholder();
         m_toolsPanel->raise();
     }
     m_toolsPanel->setVisible(m_toolsVisible);

@@ -1,4 +1,5 @@
 #include "editor/EditorWindowController.h"
+#include "writing/FocusLayoutManager.h"
 
 #include "app/settings/Helpers.h"
 #include "app/settings/Localization.h"
@@ -124,7 +125,9 @@ void EditorWindowController::installTextLayout()
     // handle (an RTF with tables) keeps Qt's own.
     if (TextLayout::canLayout(storage)) {
         const int caretWidth = m_textView->cursorWidth();
-        storage.setDocumentLayout(new TextLayout(&storage));
+        // The paragraph focus draws through it; with focus off it draws as the plain layout.
+        m_focusLayout = new FocusLayoutManager(&storage);
+        storage.setDocumentLayout(m_focusLayout);
         // The text view set its caret width on the layout it had.
         m_textView->setCursorWidth(caretWidth);
     }
@@ -279,6 +282,7 @@ void EditorWindowController::settingsChanged()
         return;
     applyTypography();
     layoutInterface();
+    updateFocus();
     updateChrome();
 }
 

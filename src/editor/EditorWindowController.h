@@ -22,6 +22,7 @@ class MechanismView;
 class CarriageIndicatorView;
 class ModeControl;
 class QLabel;
+class FocusLayoutManager;
 class QMainWindow;
 class QPushButton;
 class QToolButton;
@@ -133,7 +134,6 @@ private:
     void installTextLayout();
     // The writing tools' side panel, made on its first showing.
     QWidget *makeWritingPanel();
-    void updatePanelPlaceholder();
     WritingTools *tools() const;
     void synchronizeWord();
 
@@ -162,7 +162,7 @@ private:
     QToolButton *m_toolsButton = nullptr;
     QPushButton *m_followButton = nullptr;
     QWidget *m_toolsPanel = nullptr;
-    QLabel *m_panelTab = nullptr;
+    QPointer<FocusLayoutManager> m_focusLayout;  // absent where Qt's own layout stays
 
     EditorLayoutFrames m_frames;
     bool m_toolsVisible = false;

@@ -13,7 +13,9 @@
 #include "platform/DocumentTypes.h"
 #include "platform/UndoManager.h"
 #include "support/TestMain.h"
+#include "writing/FocusLayoutManager.h"
 #include "writing/TavelinWritingDocument.h"
+#include "writing/WritingPanel.h"
 
 #include <QMainWindow>
 #include <QScrollBar>
@@ -119,6 +121,25 @@ private slots:
         QVERIFY(controller->toolsPanel()->isHidden());
         QCOMPARE(controller->rootView()->width(), 1100);
         QCOMPARE(controller->rootView()->minimumWidth(), 800);
+    }
+
+    void hostsTheWritingPanelAndDrivesParagraphFocus()
+    {
+        open(QStringLiteral("First paragraph.\nSecond one.\nThird."));
+        controller->toggleTools();
+        QVERIFY(qobject_cast<WritingPanel *>(controller->toolsPanel()));
+        QCOMPARE(controller->toolsPanel()->width(), WritingPanel::widthPx);
+
+        auto *focus = qobject_cast<FocusLayoutManager *>(document->storage().documentLayout());
+        QVERIFY(focus);
+        Settings::shared().setFocusIntensity(0.45);
+        Settings::shared().setParagraphFocus(true);
+        controller->navigate(20);  // inside the second paragraph
+        QTRY_VERIFY(focus->focusRange().has_value());
+        QCOMPARE(focus->focusRange()->location, qsizetype(17));
+        QCOMPARE(focus->surroundingAlpha(), FocusLayoutManager::surroundingAlphaFor(0.45, Settings::shared().highContrast()));
+        Settings::shared().setParagraphFocus(false);
+        QVERIFY(!focus->focusRange());
     }
 
     void findBarReportsEachChangeOnce()
