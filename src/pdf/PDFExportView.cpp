@@ -3,6 +3,7 @@
 #include "app/settings/Localization.h"
 #include "app/settings/Settings.h"
 #include "pdf/PDFExportModel.h"
+#include "app/settings/Helpers.h"
 #include "pdf/PDFPageView.h"
 #include "pdf/PopplerDocument.h"
 #include "platform/Appearance.h"
@@ -138,6 +139,7 @@ PDFExportView::PDFExportView(PDFExportModel &model, Settings &settings, QWidget 
         column->addWidget(widget);
 
     m_preview = new PDFPageView(this);
+    m_preview->setBackdrop(colorFromHex(0x171614));
     m_preview->setAutoScale(true);
 
     auto *content = new QHBoxLayout(this);

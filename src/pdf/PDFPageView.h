@@ -48,6 +48,8 @@ public:
     void setDocument(std::shared_ptr<PopplerDocument> document);
     const std::shared_ptr<PopplerDocument> &document() const { return m_document; }
 
+    // The colour around and between the pages.
+    void setBackdrop(const QColor &colour) { m_backdrop = colour; viewport()->update(); }
     void setAutoScale(bool on);
     bool autoScale() const { return m_autoScale; }
     // Clamped to the limits; keeps the middle of the view where it is.
@@ -99,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QColor m_backdrop {0x19, 0x18, 0x14};
     struct Page {
         QSizeF points;
         int top = 0;  // in content pixels

@@ -12,7 +12,6 @@
 #include <cmath>
 
 namespace {
-const QColor backgroundColor(0x19, 0x18, 0x14);
 const QColor selectionColor(90, 140, 230, 110);
 
 qreal squaredDistance(const QPointF &point, const QRectF &box)
@@ -45,7 +44,7 @@ QList<PDFTileCache::Key> PDFPageView::tilesFor(int page, const QRect &visiblePag
 void PDFPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), backgroundColor);
+    painter.fillRect(event->rect(), m_backdrop);
     if (!m_document)
         return;
     const qreal dpr = viewport()->devicePixelRatioF();

@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <atomic>
 #include <QProcessEnvironment>
 
 #include <unistd.h>
 
 namespace {
-quint64 launches = 0;
+// Counted from worker threads too (the desktop's tools run off the main thread).
+std::atomic<quint64> launches {0};
 
 Error launchError(const QString &program)
 {
