@@ -3,6 +3,7 @@
 // file to the running process, and drafts coming back after a quick quit.
 #include "document/RecoveryStore.h"
 #include "support/TestMain.h"
+#include "support/XServer.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,8 +18,7 @@ const QString binary = QStringLiteral(TAVELIN_TOOLS_DIR "/../../tavelin");
 class StartupProcessTest : public QObject {
     Q_OBJECT
 
-    QProcess server;
-    QProcess manager;
+    XServer xserver;
     QString display;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<QProcess> app;
@@ -123,26 +123,11 @@ private slots:
             QSKIP("the tavelin binary is not built");
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("needs Xvfb and xdotool");
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
-        QVERIFY(server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
-        display = ":" + QString::fromLatin1(server.readLine()).trimmed();
-        if (!QStandardPaths::findExecutable("openbox").isEmpty()) {
-            QProcessEnvironment withDisplay = QProcessEnvironment::systemEnvironment();
-            withDisplay.insert("DISPLAY", display);
-            manager.setProcessEnvironment(withDisplay);
-            manager.start("openbox", {});
-        }
+        display = xserver.start("1400x900x24", true);
+        QVERIFY(!display.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        for (QProcess *process : {&manager, &server})
-            if (process->state() == QProcess::Running) {
-                process->terminate();
-                process->waitForFinished(5000);
-            }
-    }
+    void cleanupTestCase() { xserver.stop(); }
 
     void init()
     {

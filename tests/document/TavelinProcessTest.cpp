@@ -3,6 +3,7 @@
 // whether closing an edited window asks first.
 #include "document/RecoveryStore.h"
 #include "support/TestMain.h"
+#include "support/XServer.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,7 +33,7 @@ QString run(const QString &program, const QStringList &arguments, const QString 
 class TavelinProcessTest : public QObject {
     Q_OBJECT
 
-    QProcess server;
+    XServer xserver;
     QString display;
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<QProcess> app;
@@ -70,19 +71,11 @@ private slots:
             QSKIP("the tavelin binary is not built");
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("needs Xvfb and xdotool");
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        QVERIFY(server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 10000);
-        display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+        display = xserver.start("1280x800x24", false);
+        QVERIFY(!display.isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        if (server.state() == QProcess::Running) {
-            server.terminate();
-            server.waitForFinished(5000);
-        }
-    }
+    void cleanupTestCase() { xserver.stop(); }
 
     void init()
     {
