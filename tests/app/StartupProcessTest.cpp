@@ -234,7 +234,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hasWindow("Tavelin \u2014"), 10000);
         const RecoveryStore::Scan scan = RecoveryStore(recoveryFolder()).pending();
         QCOMPARE(scan.entries.size(), size_t(1));
-        QVERIFY2(scan.entries.front().record.text.endsWith("kept words"), qPrintable(scan.entries.front().record.text));
+        QCOMPARE(scan.entries.front().record.text, QStringLiteral("kept words"));
         QVERIFY(hasWindow(scan.entries.front().record.title));
     }
 
