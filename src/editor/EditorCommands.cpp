@@ -224,13 +224,23 @@ void EditorWindowController::updateChrome()
     input.saveInProgress = m_document.saveInProgress();
     input.sound = settings.sound();
     input.counter = settings.counter();
-    if (input.counter)
-        input.text = m_document.text();
-    const ChromeTexts t = EditorChrome::texts(input);
+    const QString counter = counterText(input.counter);
+    const QStringList signature = {input.displayName, input.filePath, QString::number(int(input.kind)),
+                                   QString::number(input.hasRecovery), input.saveState, input.saveDetail,
+                                   QString::number(input.saveInProgress), QString::number(input.sound),
+                                   QString::number(input.counter), counter, QString::number(int(settings.language())),
+                                   Localization::systemLanguages().join(QLatin1Char(',')),
+                                   QString::number(TavelinDocument::pdfExportFactoryInstalled()),
+                                   QString::number(window() != nullptr)};
+    updateSessionIndicator();
+    if (signature == m_chromeSignature)
+        return;
+    m_chromeSignature = signature;
+    ChromeTexts t = EditorChrome::texts(input);
+    t.counter = counter;
 
     m_toolsButton->setText(Appearance::escapedTitle(t.tools));
     m_toolsButton->setAccessibleName(t.tools);
-    updateSessionIndicator();
     m_mode->setLabels(Appearance::escapedTitle(t.machine), Appearance::escapedTitle(t.editing));
     m_mode->setAccessibleName(t.mode);
     m_mode->setToolTip(t.mode);
@@ -264,6 +274,31 @@ void EditorWindowController::updateChrome()
     if (t.counterVisible)
         m_countLabel->setFullText(t.counter);
     m_findBar->retranslate();
+}
+
+QString EditorWindowController::counterText(bool shown)
+{
+    if (!shown) {
+        m_counterTimer.stop();
+        m_countedRevision = -1;
+        return {};
+    }
+    const int revision = m_document.storage().revision();
+    if (m_countedRevision < 0) {
+        m_countedRevision = revision;
+        m_counterText = EditorChrome::counterText(m_document.text());
+    } else if (revision != m_countedRevision && !m_counterTimer.isActive()) {
+        m_counterTimer.start();
+    }
+    return m_counterText;
+}
+
+void EditorWindowController::countText()
+{
+    if (m_closed || m_countedRevision < 0)
+        return;
+    m_countedRevision = -1;
+    updateChrome();
 }
 
 void EditorWindowController::updateSessionIndicator()

@@ -76,6 +76,9 @@ EditorWindowController::EditorWindowController(TavelinDocument &document)
     m_animationTimer.setTimerType(Qt::PreciseTimer);
     m_animationTimer.setInterval(CarriageMotion::frameIntervalMs);
     connect(&m_animationTimer, &QTimer::timeout, this, &EditorWindowController::animationTick);
+    m_counterTimer.setSingleShot(true);
+    m_counterTimer.setInterval(counterIntervalMs);
+    connect(&m_counterTimer, &QTimer::timeout, this, &EditorWindowController::countText);
 
     if (menuInstaller)
         menuInstaller(*main, document);
@@ -300,6 +303,7 @@ void EditorWindowController::windowWillClose()
     m_queue.close();
     m_motion.stop();
     m_animationTimer.stop();
+    m_counterTimer.stop();
     if (WritingTools *writing = tools())
         writing->stop();
     m_mechanism->indicator()->setPulsing(false);

@@ -85,6 +85,8 @@ public:
 
     // Chrome and commands.
     void updateChrome();
+    QString counterText(bool shown);
+    void countText();
     void changeMode();
     void toggleMode();
     void toggleFocus();
@@ -172,6 +174,14 @@ private:
     bool m_editing = false;
     bool m_closed = false;
     QTimer m_animationTimer;
+    // What the chrome was last set from: a refresh that changes none of it sets nothing.
+    QStringList m_chromeSignature;
+    // The counter reads the whole text: counted when it turns on, then at most once per
+    // interval while the text changes, never per keystroke.
+    static constexpr int counterIntervalMs = 250;
+    QTimer m_counterTimer;
+    int m_countedRevision = -1;
+    QString m_counterText;
     qsizetype m_lastLength = 0;
     qsizetype m_pendingCharacters = 0;
     std::optional<QString> m_pendingReplacement;

@@ -1,5 +1,6 @@
 // The typewriter window as the user sees it: its size and frames, the caret's line on the
 // typing line, the modes, the panel, the find bar, typography, Word vetting and teardown.
+#include "app/settings/Localization.h"
 #include "app/settings/Settings.h"
 #include "document/StorageText.h"
 #include "document/TavelinDocument.h"
@@ -7,6 +8,7 @@
 #include "document/word/WordPackage.h"
 #include "editor/EditorScrollView.h"
 #include "editor/EditorWindowController.h"
+#include "editor/EditorWidgets.h"
 #include "editor/FindBar.h"
 #include "editor/scene/MechanismView.h"
 #include "editor/scene/SceneView.h"
@@ -208,6 +210,27 @@ private slots:
         document->undoManager()->closeEventGroup();
         document->undoManager()->undo();
         QCOMPARE(document->word()->text(), document->text());
+    }
+
+    void counterCountsTheWholeTextOnlyOnceTypingPauses()
+    {
+        Settings::shared().setCounter(true);
+        open(QStringLiteral("one two"));
+        ElidedLabel *count = nullptr;
+        for (ElidedLabel *label : controller->window()->findChildren<ElidedLabel *>())
+            if (label->fullText().contains(L("words")))
+                count = label;
+        QVERIFY(count);
+        const QString shown = QStringLiteral("2 ") + L("words") + QStringLiteral(" \u00B7 7 ") + L("characters");
+        QCOMPARE(count->fullText(), shown);
+        controller->navigate(7);
+        QTest::keyClicks(controller->textView(), QStringLiteral(" xy"));
+        QCoreApplication::processEvents();
+        // Each key leaves the last count standing; it is counted again after the pause.
+        QCOMPARE(count->fullText(), shown);
+        QTRY_COMPARE(count->fullText(), QStringLiteral("3 ") + L("words") + QStringLiteral(" \u00B7 10 ") + L("characters"));
+        Settings::shared().setCounter(false);
+        QVERIFY(!count->isVisible());
     }
 
     void closedWindowHearsNothing()
