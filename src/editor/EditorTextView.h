@@ -83,6 +83,8 @@ public:
     // replaced its contents itself). Whether such a replacement is running now is asked here.
     void resyncText();
     std::function<bool()> contentsReplacing;
+    // Before rich text from outside is inserted.
+    std::function<void(const QTextDocumentFragment &fragment)> richContentArriving;
 
     // The caret in this view, at the start of the selection.
     QRect caretRect() const;

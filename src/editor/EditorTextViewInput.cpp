@@ -227,6 +227,8 @@ void EditorTextView::insertFromMimeData(const QMimeData *source)
     const TextRange selection {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
     if (acceptRichText() && source->hasHtml()) {
         const QTextDocumentFragment rich = withoutImages(QTextDocumentFragment::fromHtml(source->html(), document()));
+        if (richContentArriving)
+            richContentArriving(rich);
         applyChange(selection, QString(), EditOrigin::importing, rich);
         return;
     }

@@ -122,22 +122,36 @@ WritingTools *EditorWindowController::tools() const
 
 void EditorWindowController::installTextLayout()
 {
+    m_document.storage().setDocumentMargin(0);
+    chooseTextLayout(TextLayout::canLayout(m_document.storage()));
+}
+
+void EditorWindowController::chooseTextLayout(bool ours)
+{
     QTextDocument &storage = m_document.storage();
-    storage.setDocumentMargin(0);
-    // Our fixed-line layout keeps a key in a long book as cheap as in a letter; what it doesn't
-    // handle (an RTF with tables) keeps Qt's own.
-    if (TextLayout::canLayout(storage)) {
-        const int caretWidth = m_textView->cursorWidth();
-        // The paragraph focus draws through it; with focus off it draws as the plain layout.
+    const bool first = !m_layoutChosen;
+    if (!first && ours == bool(m_focusLayout))
+        return;
+    m_layoutChosen = true;
+    const int caretWidth = m_textView->cursorWidth();
+    if (ours) {
+        // Our fixed-line layout keeps a key in a long book as cheap as in a letter; the
+        // paragraph focus draws through it, and with focus off it draws as the plain layout.
         m_focusLayout = new FocusLayoutManager(&storage);
         storage.setDocumentLayout(m_focusLayout);
-        // The text view set its caret width on the layout it had.
-        m_textView->setCursorWidth(caretWidth);
+    } else if (m_focusLayout) {
+        // What it doesn't handle (tables, lists, images) goes back to Qt's own, made anew.
+        storage.setDocumentLayout(nullptr);
+        m_focusLayout = nullptr;
     }
+    // The text view set its caret width on the layout it had.
+    m_textView->setCursorWidth(caretWidth);
     // The size is estimated for what the background layout hasn't reached yet; it reports the
     // exact one when done.
     connect(storage.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { ensureTextHeight(); });
+            [this] { ensureTextHeight(); }, Qt::UniqueConnection);
+    if (!first)
+        ensureTextHeight();
 }
 
 void EditorWindowController::wireCallbacks()
@@ -171,7 +185,16 @@ void EditorWindowController::wireCallbacks()
     connect(&m_document, &TavelinDocument::contentReplaced, this, [this] {
         m_textView->setAcceptRichText(bool(m_document.richText()));
         m_textView->resyncText();
+        // A restored revision may bring tables in, or take them away.
+        chooseTextLayout(TextLayout::canLayout(m_document.storage()));
     });
+    // Pasted or dropped rich text with a table or a list takes the text to Qt's own layout first.
+    m_textView->richContentArriving = [this](const QTextDocumentFragment &fragment) {
+        QTextDocument probe;
+        QTextCursor(&probe).insertFragment(fragment);
+        if (!TextLayout::canLayout(probe))
+            chooseTextLayout(false);
+    };
     // A restored revision is an undo step of its own, never merged with the typing before it.
     connect(&m_document, &TavelinDocument::revisionWillRestore, this, [this] {
         breakUndoCoalescing();

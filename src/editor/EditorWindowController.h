@@ -134,6 +134,7 @@ private:
     void installCommandShortcuts();
     // Where the storage's document layout is set up; the one place to swap it.
     void installTextLayout();
+    void chooseTextLayout(bool ours);
     // The writing tools' side panel, made on its first showing.
     QWidget *makeWritingPanel();
     WritingTools *tools() const;
@@ -165,6 +166,7 @@ private:
     QPushButton *m_followButton = nullptr;
     QWidget *m_toolsPanel = nullptr;
     QPointer<FocusLayoutManager> m_focusLayout;  // absent where Qt's own layout stays
+    bool m_layoutChosen = false;
 
     EditorLayoutFrames m_frames;
     bool m_toolsVisible = false;

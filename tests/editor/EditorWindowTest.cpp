@@ -15,11 +15,15 @@
 #include "platform/DocumentTypes.h"
 #include "platform/UndoManager.h"
 #include "support/TestMain.h"
+#include "platform/TextLayout.h"
 #include "writing/FocusLayoutManager.h"
 #include "writing/TavelinWritingDocument.h"
 #include "writing/WritingPanel.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -142,6 +146,31 @@ private slots:
         QCOMPARE(focus->surroundingAlpha(), FocusLayoutManager::surroundingAlphaFor(0.45, Settings::shared().highContrast()));
         Settings::shared().setParagraphFocus(false);
         QVERIFY(!focus->focusRange());
+    }
+
+    void pastedTableTakesTheTextToQtsLayout()
+    {
+        document = std::make_unique<TavelinDocument>();
+        document->read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 Rich text\\par}", DocumentTypes::rtf);
+        document->setFileType(DocumentTypes::rtf);
+        controller = new EditorWindowController(*document);
+        document->addWindowController(controller);
+        controller->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        QVERIFY(qobject_cast<FocusLayoutManager *>(document->storage().documentLayout()));
+
+        auto *data = new QMimeData;
+        data->setHtml("<table><tr><td>left cell</td><td>right cell</td></tr></table>");
+        QApplication::clipboard()->setMimeData(data);
+        controller->textView()->setFocus();
+        QTest::keyClick(controller->textView(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(document->text().contains("left cell"));
+        QAbstractTextDocumentLayout *layout = document->storage().documentLayout();
+        QVERIFY(!qobject_cast<TextLayout *>(layout));
+        // Qt's layout places the cells: the right one stands beside the left one.
+        const QTextBlock left = document->storage().find("left cell").block();
+        const QTextBlock right = document->storage().find("right cell").block();
+        QVERIFY(layout->blockBoundingRect(right).left() > layout->blockBoundingRect(left).left());
     }
 
     void findBarReportsEachChangeOnce()
