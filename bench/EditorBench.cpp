@@ -1,6 +1,7 @@
 // Opening a document to its first painted window: the typewriter window against the plain
 // window it replaced, side by side, and the resident memory with a large text open.
 #include "BenchMain.h"
+#include "BenchSupport.h"
 #include "BenchNovel.h"
 #include "BenchText.h"
 #include "app/settings/Settings.h"
@@ -41,28 +42,7 @@ QString fixture(const QString &type, qsizetype bytes)
     return path;
 }
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
-// Counts the paints of a window's widgets, so a run ends at the first painted frame.
-class PaintSpy : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void useWindow(bool typewriter)
 {
@@ -84,7 +64,7 @@ void openToFirstPaint(TavelinDocumentController &controller, const QString &path
     });
     while (!done)
         QCoreApplication::processEvents();
-    PaintSpy spy;
+    BenchSupport::PaintSpy spy;
     QWidget *window = controller.documents().back()->window();
     for (QWidget *widget : window->findChildren<QWidget *>())
         widget->installEventFilter(&spy);
@@ -117,7 +97,7 @@ EditorWindowController &editorOf(TavelinDocumentController &controller)
 }
 
 // One key press and release as the window gets it, to the first frame painted after it.
-void typeKey(EditorWindowController &editor, PaintSpy &spy, QChar letter)
+void typeKey(EditorWindowController &editor, BenchSupport::PaintSpy &spy, QChar letter)
 {
     QWidget *view = editor.textView();
     const int painted = spy.paints;
@@ -138,7 +118,7 @@ void typedKey(benchmark::State &state, bool word)
     openToFirstPaint(controller, novel(word));
     EditorWindowController &editor = editorOf(controller);
     editor.navigate(StorageText::length(editor.model().storage()) / 2);
-    PaintSpy spy;
+    BenchSupport::PaintSpy spy;
     for (QWidget *widget : editor.window()->findChildren<QWidget *>())
         widget->installEventFilter(&spy);
     for (int warm = 0; warm < 5; ++warm)
@@ -157,11 +137,11 @@ void typingRuns(benchmark::State &state)
     double before = 0, after = 0;
     int undoable = 0;
     for (auto _ : state) {
-        before = residentMegabytes();
+        before = BenchSupport::residentMegabytes();
         openToFirstPaint(controller, novel(true));
         EditorWindowController &editor = editorOf(controller);
         TavelinDocument &document = editor.model();
-        PaintSpy spy;
+        BenchSupport::PaintSpy spy;
         for (QWidget *widget : editor.window()->findChildren<QWidget *>())
             widget->installEventFilter(&spy);
         const qsizetype length = StorageText::length(document.storage());
@@ -174,7 +154,7 @@ void typingRuns(benchmark::State &state)
             while (document.wordSnapshots().needsCompacting())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        after = residentMegabytes();
+        after = BenchSupport::residentMegabytes();
         state.PauseTiming();
         UndoManager &undo = *document.undoManager();
         for (undoable = 0; undo.canUndo(); ++undoable)
@@ -210,9 +190,9 @@ void resident(benchmark::State &state, bool typewriter)
     TavelinDocumentController controller;
     double before = 0, after = 0;
     for (auto _ : state) {
-        before = residentMegabytes();
+        before = BenchSupport::residentMegabytes();
         openToFirstPaint(controller, path);
-        after = residentMegabytes();
+        after = BenchSupport::residentMegabytes();
         state.PauseTiming();
         closeAll(controller);
         state.ResumeTiming();

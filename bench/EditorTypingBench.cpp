@@ -4,6 +4,7 @@
 // frame painted, at 1 MB and 5 MB of plain text, in the middle and at the end. Also one later
 // animation frame of the window, and the resident memory each side added.
 #include "BenchMain.h"
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "app/settings/Settings.h"
 #include "document/StorageText.h"
@@ -38,27 +39,7 @@ const QString &text(int megabytes)
     return t;
 }
 
-double residentMb()
-{
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / 1e6 : 0;
-}
 
-// Counts paints, so a keystroke ends when its repaint has happened.
-class PaintSpy : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void key(QWidget *target, QChar character)
 {
@@ -142,10 +123,10 @@ void keystroke(benchmark::State &state)
     const int megabytes = int(state.range(1));
     const bool end = state.range(2) == 1;
     const std::string name = std::to_string(megabytes) + "MB/" + (end ? "end" : "middle");
-    const double before = residentMb();
+    const double before = BenchSupport::residentMegabytes(true);
     Typewriter window;
     Bare bare;
-    PaintSpy spy;
+    BenchSupport::PaintSpy spy;
     QWidget *target = nullptr;
     if (ours) {
         window.open(text(megabytes));
@@ -166,7 +147,7 @@ void keystroke(benchmark::State &state)
     }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    const double opened = residentMb() - before;
+    const double opened = BenchSupport::residentMegabytes(true) - before;
 
     std::vector<double> keys, frames;
     // The key's own handling, the queued refresh, the first frame and the repaint.

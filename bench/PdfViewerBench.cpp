@@ -1,6 +1,7 @@
 // The PDF viewer on a 265-page text PDF: opening to the first painted page, paging through, and
 // rendering one A4 page at zoom 1 and 2 beside poppler's own pdftoppm at the same resolution.
 #include "BenchMain.h"
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "pdf/PDFPageView.h"
 #include "pdf/PopplerDocument.h"
@@ -19,16 +20,6 @@ constexpr int novelPages = 265;
 constexpr int linesPerPage = 46;
 constexpr int sampledPage = 132;
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 // Prose set in 11-pt serif lines on A4 pages, as a novel's export would be.
 const QByteArray &novelPdf()
@@ -114,7 +105,7 @@ static void BM_PageThrough(benchmark::State &state)
     state.counters["page_ms"] = benchmark::Counter(double(novelPages - 1) * state.iterations(),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["worst_page_ms"] = worstMs;
-    state.counters["resident_MB"] = residentMegabytes();
+    state.counters["resident_MB"] = BenchSupport::residentMegabytes();
     state.counters["cache_MB"] = double(view.tileCache().bytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PageThrough)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -4,6 +4,7 @@
 // background layout of 5 MB. Each benchmark reports the median and worst key in ms and the
 // resident memory the open added; the last one prints the three side by side with ratios.
 #include "BenchMain.h"
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "platform/TextLayout.h"
 
@@ -48,15 +49,6 @@ QFont writingFont()
     return font;
 }
 
-double residentMb()
-{
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / 1e6 : 0;
-}
 
 // Fills the document the way the editor fills its storage: font, ink and fixed line height.
 void fill(QTextDocument &document, const QString &content)
@@ -154,7 +146,7 @@ void openToFirstPaint(benchmark::State &state)
     std::vector<double> times;
     double memory = 0;
     for (auto _ : state) {
-        const double before = residentMb();
+        const double before = BenchSupport::residentMegabytes(true);
         QElapsedTimer clock;
         clock.start();
         Editor editor;
@@ -162,7 +154,7 @@ void openToFirstPaint(benchmark::State &state)
         benchmark::DoNotOptimize(editor.paint().constBits());
         times.push_back(clock.nsecsElapsed() / 1e6);
         editor.finishLayout();
-        memory = residentMb() - before;
+        memory = BenchSupport::residentMegabytes(true) - before;
     }
     std::sort(times.begin(), times.end());
     state.counters["first_paint_ms"] = times[times.size() / 2];

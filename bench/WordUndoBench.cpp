@@ -3,6 +3,7 @@
 // the former way of keeping every intermediate package (measured on fewer steps and scaled: a
 // full package per keystroke would not fit in memory).
 #include "BenchMain.h"
+#include "BenchSupport.h"
 #include "BenchNovel.h"
 #include "document/TavelinDocument.h"
 #include "document/word/WordPackage.h"
@@ -12,20 +13,8 @@
 #include <QTextCursor>
 #include <QElapsedTimer>
 
-#include <fstream>
-#include <string>
 
 namespace {
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 // One vetted key, as the editor applies it: the package edited, the text, then the package installed.
 void typeKey(TavelinDocument &document, qsizetype location, const QString &key)
 {
@@ -52,7 +41,7 @@ void keptTypingRuns(benchmark::State &state)
     for (auto _ : state) {
         TavelinDocument document;
         document.read(BenchNovel::novelPackage(), DocumentTypes::word);
-        const double before = residentMegabytes();
+        const double before = BenchSupport::residentMegabytes();
         QElapsedTimer clock;
         clock.start();
         for (int run = 0; run < runs; ++run) {
@@ -66,9 +55,9 @@ void keptTypingRuns(benchmark::State &state)
                 document.wordSnapshots().compact();
         }
         state.counters["ms_per_key"] = double(clock.elapsed()) / (runs * 10);
-        state.counters["MB_held"] = residentMegabytes() - before;
-        state.counters["KB_per_run"] = (residentMegabytes() - before) * 1024 / runs;
-        state.counters["RSS_MB"] = residentMegabytes();
+        state.counters["MB_held"] = BenchSupport::residentMegabytes() - before;
+        state.counters["KB_per_run"] = (BenchSupport::residentMegabytes() - before) * 1024 / runs;
+        state.counters["RSS_MB"] = BenchSupport::residentMegabytes();
         int undoable = 0;
         while (document.undoManager()->canUndo()) {
             document.undoManager()->undo();
@@ -87,12 +76,12 @@ void everyPackageKept(benchmark::State &state)
     const int runs = int(state.range(0));
     for (auto _ : state) {
         const auto original = std::make_shared<const WordPackage>(BenchNovel::novelPackage());
-        const double before = residentMegabytes();
+        const double before = BenchSupport::residentMegabytes();
         std::vector<WordPackagePtr> kept {original};
         for (int run = 0; run < runs; ++run)
             for (int key = 0; key < 10; ++key)
                 kept.push_back(kept.back()->replacing({(run * 4099) % 1000 + key, 0}, QStringLiteral("x")));
-        const double held = residentMegabytes() - before;
+        const double held = BenchSupport::residentMegabytes() - before;
         state.counters["MB_held"] = held;
         state.counters["MB_for_200_runs"] = held / runs * 200;
     }
