@@ -121,7 +121,7 @@ private slots:
     {
         if (!QFileInfo(binary).isExecutable())
             QSKIP("the tavelin binary is not built");
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        if (!XServer::available())
             QSKIP("needs Xvfb and xdotool");
         display = xserver.start("1400x900x24", true);
         QVERIFY(!display.isEmpty());

@@ -69,7 +69,7 @@ private slots:
     {
         if (!QFileInfo(binary).isExecutable())
             QSKIP("the tavelin binary is not built");
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        if (!XServer::available())
             QSKIP("needs Xvfb and xdotool");
         display = xserver.start("1280x800x24", false);
         QVERIFY(!display.isEmpty());

@@ -14,6 +14,12 @@ public:
     XServer &operator=(const XServer &) = delete;
     ~XServer() { stop(); }
 
+    // Whether the tools these suites need are installed.
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable("Xvfb").isEmpty() && !QStandardPaths::findExecutable("xdotool").isEmpty();
+    }
+
     // The display name once the server runs; empty when it did not start.
     QString start(const QString &screen, bool windowManager)
     {
