@@ -149,7 +149,7 @@ void EditorWindowController::chooseTextLayout(bool ours)
     // The size is estimated for what the background layout hasn't reached yet; it reports the
     // exact one when done.
     connect(storage.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { ensureTextHeight(); }, Qt::UniqueConnection);
+            &EditorWindowController::ensureTextHeight, Qt::UniqueConnection);
     if (!first)
         ensureTextHeight();
 }

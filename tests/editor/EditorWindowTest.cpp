@@ -6,6 +6,7 @@
 #include "document/TavelinDocument.h"
 #include "document/WordExport.h"
 #include "document/word/WordPackage.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorScrollView.h"
 #include "editor/EditorWindowController.h"
 #include "editor/EditorWidgets.h"
@@ -146,6 +147,21 @@ private slots:
         QCOMPARE(focus->surroundingAlpha(), FocusLayoutManager::surroundingAlphaFor(0.45, Settings::shared().highContrast()));
         Settings::shared().setParagraphFocus(false);
         QVERIFY(!focus->focusRange());
+    }
+
+    void textHeightFollowsTheBackgroundLayoutToItsExactSize()
+    {
+        open(lines(30000));
+        auto *layout = qobject_cast<TextLayout *>(document->storage().documentLayout());
+        QVERIFY(layout);
+        QTRY_VERIFY_WITH_TIMEOUT(layout->isComplete(), 20000);
+        const qreal exact = 30001 * Settings::shared().actualLineHeight();
+        QCOMPARE(layout->documentSize().height(), exact);
+        // The estimate while the layout ran gives way to the exact size.
+        QTRY_COMPARE(controller->textView()->height(),
+                     EditorLayout::textHeight(exact, controller->textView()->textInset(),
+                                              Settings::shared().actualLineHeight(),
+                                              controller->scrollView()->visibleSize().height()));
     }
 
     void pastedTableTakesTheTextToQtsLayout()
