@@ -123,21 +123,10 @@ PrintOperation PrintOperation::forDocument(const TavelinDocument &document)
     if (const auto &content = document.richText()) {
         rich = &document.storage();
         const DocumentAttributes &attributes = content->documentAttributes();
-        const QVariant paper = attributes.value(DocumentAttribute::paperSize);
-        if (paper.canConvert<QSizeF>()) {
-            const QSizeF size = paper.toSizeF();
-            if (size.width() > 0 && size.height() > 0)
-                operation.paper = size;
-        }
-        const auto margin = [&](const QString &key, auto set) {
-            const QVariant value = attributes.value(key);
-            if (value.isValid() && value.canConvert<double>())
-                (operation.margins.*set)(value.toDouble());
-        };
-        margin(DocumentAttribute::leftMargin, &QMarginsF::setLeft);
-        margin(DocumentAttribute::rightMargin, &QMarginsF::setRight);
-        margin(DocumentAttribute::topMargin, &QMarginsF::setTop);
-        margin(DocumentAttribute::bottomMargin, &QMarginsF::setBottom);
+        // A stated paper counts only with both sides; stated margins apply without a range test.
+        if (const auto paper = DocumentAttribute::statedPaperSize(attributes); paper && paper->width() > 0 && paper->height() > 0)
+            operation.paper = *paper;
+        operation.margins = DocumentAttribute::statedMargins(attributes, operation.margins);
     }
     const double width = std::max(minimumTextWidth,
                                   operation.paper.width() - operation.margins.left() - operation.margins.right());

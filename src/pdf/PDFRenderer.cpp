@@ -78,39 +78,17 @@ std::unique_ptr<QTextDocument> typeset(const QTextDocument &source, const QStrin
     return document;
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whole lines per page; throws 640 for a line no page can take or a text past the page limit.
 QList<PrintTextView::Page> paginate(const PrintTextView &view, double height)
 {
     constexpr double tolerance = 1e-6;
-    QList<PrintTextView::Page> pages {PrintTextView::Page {}};
-    const QList<PrintTextView::Line> &lines = view.lines();
-    for (int i = 0; i < lines.size(); ++i) {
-        const PrintTextView::Line &line = lines[i];
-        if (!pages.last().lines.isEmpty() && line.bottom - pages.last().top > height + tolerance) {
-            if (pages.size() >= PDFRenderer::maximumPages)
-                throw fileError(CocoaError::fileWriteOutOfSpace);
-            pages.append(PrintTextView::Page {line.top, {}});
-        }
-        PrintTextView::Page &page = pages.last();
-        if (page.lines.isEmpty() && line.bottom - page.top > height + tolerance)
+    const QList<PrintTextView::Page> pages = view.paginate(height);
+    if (pages.size() > PDFRenderer::maximumPages)
+        throw fileError(CocoaError::fileWriteOutOfSpace);
+    // A line taller than the page stands alone on one.
+    for (const PrintTextView::Page &page : pages)
+        if (!page.lines.isEmpty() && view.lines()[page.lines.first()].bottom - page.top > height + tolerance)
             throw fileError(CocoaError::fileWriteOutOfSpace);
-        page.lines.append(i);
-    }
     return pages;
 }
 }
@@ -125,18 +103,9 @@ PDFRenderer::Geometry PDFRenderer::geometry(const std::optional<DocumentAttribut
     result.margins = QMarginsF(margin, margin, margin, margin);
     if (options.profile != QLatin1String("original") || !richAttributes)
         return result;
-    const QVariant paper = richAttributes->value(DocumentAttribute::paperSize);
-    if (paper.typeId() == QMetaType::QSizeF || paper.typeId() == QMetaType::QSize)
-        result.page = paper.toSizeF();
-    const auto own = [&](const QString &key, void (QMarginsF::*set)(qreal)) {
-        const QVariant value = richAttributes->value(key);
-        if (isNumber(value))
-            (result.margins.*set)(value.toDouble());
-    };
-    own(DocumentAttribute::leftMargin, &QMarginsF::setLeft);
-    own(DocumentAttribute::rightMargin, &QMarginsF::setRight);
-    own(DocumentAttribute::topMargin, &QMarginsF::setTop);
-    own(DocumentAttribute::bottomMargin, &QMarginsF::setBottom);
+    if (const auto paper = DocumentAttribute::statedPaperSize(*richAttributes))
+        result.page = *paper;
+    result.margins = DocumentAttribute::statedMargins(*richAttributes, result.margins);
     return result;
 }
 

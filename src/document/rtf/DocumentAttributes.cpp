@@ -31,4 +31,36 @@ QStringList describe(const DocumentAttributes &attributes)
     }
     return lines;  // QVariantMap iterates in key order
 }
+
+std::optional<QSizeF> statedPaperSize(const DocumentAttributes &attributes)
+{
+    const QVariant paper = attributes.value(paperSize);
+    if (paper.typeId() == QMetaType::QSizeF || paper.typeId() == QMetaType::QSize)
+        return paper.toSizeF();
+    return std::nullopt;
+}
+
+QMarginsF statedMargins(const DocumentAttributes &attributes, QMarginsF margins)
+{
+    const auto stated = [&](const QString &key, void (QMarginsF::*set)(qreal)) {
+        const QVariant value = attributes.value(key);
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            (margins.*set)(value.toDouble());
+            break;
+        default:
+            break;
+        }
+    };
+    stated(leftMargin, &QMarginsF::setLeft);
+    stated(rightMargin, &QMarginsF::setRight);
+    stated(topMargin, &QMarginsF::setTop);
+    stated(bottomMargin, &QMarginsF::setBottom);
+    return margins;
+}
 }

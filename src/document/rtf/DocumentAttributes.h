@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMarginsF>
+#include <QSizeF>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 // What an RTF file states about the document as a whole, by fixed key names. Sizes, margins
 // and tab intervals in points (QSizeF or double), the view mode an int, the zoom in percent,
@@ -42,4 +45,9 @@ const QList<InfoString> &infoStrings();
 
 // One "key=value" line per attribute, sorted by key, for tools and tests.
 QStringList describe(const DocumentAttributes &attributes);
+
+// The paper size the file states, whatever its value; absent when it states none.
+std::optional<QSizeF> statedPaperSize(const DocumentAttributes &attributes);
+// The margins the file states, each over its side of the given ones.
+QMarginsF statedMargins(const DocumentAttributes &attributes, QMarginsF margins);
 }
