@@ -318,6 +318,12 @@ void AppDelegate::quit()
     QCoreApplication::exit(0);
 }
 
+void AppDelegate::terminate()
+{
+    m_documentController.reviewForQuit(false);
+    QCoreApplication::exit(0);
+}
+
 void AppDelegate::commitData(QSessionManager &manager)
 {
     if (!m_documentController.reviewForQuit(manager.allowsInteraction()))

@@ -54,6 +54,8 @@ public:
     // Quit: writes every pending checkpoint now and saves the documents that have a file, then
     // leaves without closing any document, so open recovery records return at the next start.
     void quit();
+    // The same when the system asks the process to end: nobody is asked anything.
+    void terminate();
 
     // What tests look at and replace.
     QWidget *settingsWindow() const { return m_settingsWindow.get(); }

@@ -3,6 +3,7 @@
 #include "app/PlatformTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/StartupTiming.h"
+#include "app/TerminationSignals.h"
 #include "app/settings/FontCatalog.h"
 #include "app/settings/Localization.h"
 #include "app/settings/Settings.h"
@@ -45,6 +46,10 @@ int main(int argc, char *argv[])
     // Another live process that we could not reach owns the drafts: leave them to it.
     delegate.setRestoresDrafts(role == SingleInstance::Role::primary);
     QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::handleLaunchRequest);
+
+    // Asked to end from outside: the quit path without questions, so no draft loses its last keys.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate, &AppDelegate::terminate);
 
     delegate.applicationWillFinishLaunching();
     delegate.openFiles(arguments.files);

@@ -219,6 +219,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hasWindow("Kept draft"), 10000);
     }
 
+    void terminatingRightAfterTypingKeepsTheText()
+    {
+        finishOnboarding();
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(hasWindow("Tavelin \u2014"), 10000);
+        const QString window = run("xdotool", {"search", "--onlyvisible", "--name", "^Tavelin"}).split('\n').first();
+        run("xdotool", {"windowactivate", "--sync", window});
+        run("xdotool", {"type", "--delay", "10", "signalled"});
+        app->terminate();  // SIGTERM, well within the checkpoint's delay
+        QVERIFY(app->waitForFinished(10000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app->exitCode(), 0);
+        const RecoveryStore::Scan scan = RecoveryStore(recoveryFolder()).pending();
+        QCOMPARE(scan.entries.size(), size_t(1));
+        QCOMPARE(scan.entries.front().record.text, QStringLiteral("signalled"));
+    }
+
     void quittingRightAfterTypingBringsTheTextBack()
     {
         finishOnboarding();
