@@ -27,6 +27,17 @@ bool moved(qreal from, qreal to)
     return std::abs(to - from) > CarriageMotion::smallestMovePx;
 }
 
+// Whether images drawn at x and at y fill the same device pixels. The raster engine rounds
+// halves away from zero; near a half the painter's whole-pixel offset could tip the rounding,
+// so such a position never counts as unmoved.
+bool sameDeviceColumn(qreal x, qreal y, qreal dpr)
+{
+    constexpr qreal tieMarginPx = 1e-6;
+    const qreal a = x * dpr, b = y * dpr;
+    const auto nearHalf = [](qreal v) { return std::abs(std::abs(v - std::trunc(v)) - 0.5) < tieMarginPx; };
+    return !nearHalf(a) && !nearHalf(b) && std::round(a) == std::round(b);
+}
+
 // The minimal head with its arm, slug and shadows at any lift.
 QRectF headBox(const SceneMetrics &m, qreal x)
 {
@@ -191,7 +202,7 @@ CarriageFrame CarriageMotion::frameAt(const CarriagePose &pose, bool finished)
     m.paperOffsetX = pose.paperOffsetX;
     frame.scrollViewX = scrollViewX(m, pose.paperOffsetX);
     frame.paperTop = paperTop(geometry, pose.scroll, editing);
-    frame.sceneDirty = sceneChange(m, drawn, drawnTop, pose, frame.paperTop);
+    frame.sceneDirty = sceneChange(m, drawn, drawnTop, pose, frame.paperTop, geometry.devicePixelRatio);
     frame.mechanismDirty = mechanismChange(m, drawn, drawnSpoke, pose, spoke);
     drawn = pose;
     drawnTop = frame.paperTop;
@@ -256,20 +267,19 @@ int CarriageMotion::scrollViewX(const SceneMetrics &metrics, qreal paperOffsetX)
 }
 
 QRectF CarriageMotion::sceneChange(const SceneMetrics &m, const CarriagePose &from, qreal fromTop,
-                                   const CarriagePose &to, qreal toTop)
+                                   const CarriagePose &to, qreal toTop, qreal dpr)
 {
     const QRectF all(QPointF(0, 0), m.size);
     if (from.paperOffsetX != to.paperOffsetX || fromTop != toTop)
         return all;
     if (from.headX == to.headX)
         return {};
-    // The lamp's pool of light over the head, as the scene paints it.
-    const qreal width = std::max(700.0, 0.92 * m.paper().width());
-    const qreal height = std::min(770.0, 0.93 * m.size.height());
-    const qreal bottom = m.railY() - 22 * m.scale();
-    const qreal left = std::min(from.headX, to.headX) - width / 2;
-    const qreal right = std::max(from.headX, to.headX) + width / 2;
-    return QRectF(left, bottom - height, right - left, height).intersected(all);
+    // The light is an image drawn without transform: it lands on the device column its left
+    // edge rounds to, so a move within that column shows nothing new.
+    const QRectF was = m.lampLight(from.headX), now = m.lampLight(to.headX);
+    if (skipsUnmovedLight && sameDeviceColumn(was.left(), now.left(), dpr))
+        return {};
+    return was.united(now).intersected(all);
 }
 
 QRectF CarriageMotion::mechanismChange(const SceneMetrics &m, const CarriagePose &from, int fromSpoke,

@@ -41,6 +41,7 @@ struct CarriageGeometry {
     qreal textInset = 0;     // the text's top inset inside the text view
     qreal textHeight = 0;    // height of the text view's frame
     qreal visibleHeight = 0; // height of the scroll view's visible area
+    qreal devicePixelRatio = 1; // the scene's, to tell which moves show on screen
 
     bool operator==(const CarriageGeometry &) const = default;
 };
@@ -182,9 +183,13 @@ public:
     static double strikeDepth(double t, double fromStrike);
 
     // Where a frame's changes must be redrawn: the scene wherever the sheet moved or the lamp's
-    // light followed the head, the mechanism around the head or the struck typebar.
+    // light followed the head onto other device pixels, the mechanism around the head or the
+    // struck typebar.
     static QRectF sceneChange(const SceneMetrics &metrics, const CarriagePose &from, qreal fromTop,
-                              const CarriagePose &to, qreal toTop);
+                              const CarriagePose &to, qreal toTop, qreal devicePixelRatio = 1);
+    // Off, a light that moved less than a device pixel is painted again all the same: tests
+    // compare the two.
+    static inline bool skipsUnmovedLight = true;
     static QRectF mechanismChange(const SceneMetrics &metrics, const CarriagePose &from, int fromSpoke,
                                   const CarriagePose &to, int toSpoke);
 

@@ -36,6 +36,7 @@ CarriageGeometry EditorWindowController::carriageGeometry(const QRectF &caret) c
     g.textInset = m_textView->textInset();
     g.textHeight = m_textView->height();
     g.visibleHeight = m_scroll->visibleSize().height();
+    g.devicePixelRatio = m_scene->devicePixelRatioF();
     return g;
 }
 

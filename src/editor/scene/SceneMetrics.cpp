@@ -71,3 +71,10 @@ QPainterPath SceneMetrics::paperPath(qreal top) const
     path.addRect(paperRect(top));
     return path;
 }
+
+QRectF SceneMetrics::lampLight(qreal headX) const
+{
+    const qreal width = std::max(700.0, 0.92 * paper().width());
+    const qreal height = std::min(770.0, 0.93 * size.height());
+    return {headX - width / 2, railY() - height - 22 * scale(), width, height};
+}

@@ -36,6 +36,8 @@ struct SceneMetrics {
     // The visible part of the sheet from the given top edge down to where it ends.
     QRectF paperRect(qreal top) const;
     QPainterPath paperPath(qreal top) const;
+    // The lamp's pool of light over a head at x, as the scene paints it.
+    QRectF lampLight(qreal headX) const;
 
     // The body frame rule, shared with the mechanism view.
     static QRectF classicFrame(QSizeF size);

@@ -275,9 +275,7 @@ void SceneView::paint(QPainter &painter)
     if (!visible.isEmpty())
         blit(painter, QPointF(P.left(), 0), sheetSurface(m, dpr, studio, flat));
     if (!flat) {
-        const qreal lw = std::max(700.0, 0.92 * m.paper().width());
-        const qreal lh = std::min(770.0, 0.93 * H);
-        const QRectF beam(headX - lw / 2, m.railY() - lh - 22 * m.scale(), lw, lh);
+        const QRectF beam = m.lampLight(headX);
         const qreal opacity = (studio ? 0.48 : 1.0) * settings.light() * (headVisible ? 1.0 : 0.2);
         if (opacity > 0)
             blit(painter, beam.topLeft(), lightFor(beam.size(), dpr, opacity));
