@@ -9,6 +9,7 @@
 #include "platform/Commands.h"
 #include "platform/DocumentTypes.h"
 #include "platform/UndoManager.h"
+#include "EditorTestSupport.h"
 #include "support/TestMain.h"
 #include "writing/TavelinWritingDocument.h"
 
@@ -23,13 +24,9 @@ class EditorCommandReceiverTest : public QObject {
 
     void open(const QString &text)
     {
-        document = std::make_unique<TavelinDocument>();
-        StorageText::replace(document->storage(), text, Settings::shared().attributes());
-        document->setFileType(DocumentTypes::plainText);
-        controller = new EditorWindowController(*document);
-        document->addWindowController(controller);
-        controller->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        document = EditorTest::plainDocument(text);
+        controller = EditorTest::showInEditor(*document);
+        QVERIFY(controller);
     }
     EditorTextView *view() const { return controller->textView(); }
     bool valid(const char *command, int tag = 0) const

@@ -10,6 +10,7 @@
 #include "editor/scene/SceneView.h"
 #include "editor/scene/TypebarLayout.h"
 #include "platform/DocumentTypes.h"
+#include "EditorTestSupport.h"
 #include "support/TestMain.h"
 #include "CarriageHarness.h"
 
@@ -47,13 +48,9 @@ class EditorTypingTest : public QObject {
 
     void open(const QString &text)
     {
-        document = std::make_unique<TavelinDocument>();
-        StorageText::replace(document->storage(), text, Settings::shared().attributes());
-        document->setFileType(DocumentTypes::plainText);
-        controller = new EditorWindowController(*document);
-        document->addWindowController(controller);
-        controller->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        document = EditorTest::plainDocument(text);
+        controller = EditorTest::showInEditor(*document);
+        QVERIFY(controller);
         QTRY_VERIFY(controller->isKeyWindow());
         settle();
     }

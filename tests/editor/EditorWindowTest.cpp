@@ -15,6 +15,7 @@
 #include "editor/scene/SceneView.h"
 #include "platform/DocumentTypes.h"
 #include "platform/UndoManager.h"
+#include "EditorTestSupport.h"
 #include "support/TestMain.h"
 #include "platform/TextLayout.h"
 #include "writing/FocusLayoutManager.h"
@@ -46,16 +47,12 @@ class EditorWindowTest : public QObject {
 
     void open(const QString &text, const QString &type = DocumentTypes::plainText)
     {
-        document = std::make_unique<TavelinDocument>();
-        if (type == DocumentTypes::word)
-            document->read(WordExport::fromPlainText(text, Settings::shared().attributes()), type);
-        else
-            StorageText::replace(document->storage(), text, Settings::shared().attributes());
+        document = type == DocumentTypes::word
+                       ? EditorTest::documentFrom(WordExport::fromPlainText(text, Settings::shared().attributes()), type)
+                       : EditorTest::plainDocument(text);
         document->setFileType(type);
-        controller = new EditorWindowController(*document);
-        document->addWindowController(controller);
-        controller->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        controller = EditorTest::showInEditor(*document);
+        QVERIFY(controller);
     }
 
 private slots:
@@ -166,13 +163,10 @@ private slots:
 
     void pastedTableTakesTheTextToQtsLayout()
     {
-        document = std::make_unique<TavelinDocument>();
-        document->read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 Rich text\\par}", DocumentTypes::rtf);
-        document->setFileType(DocumentTypes::rtf);
-        controller = new EditorWindowController(*document);
-        document->addWindowController(controller);
-        controller->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        document = EditorTest::documentFrom("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 Rich text\\par}",
+                                            DocumentTypes::rtf);
+        controller = EditorTest::showInEditor(*document);
+        QVERIFY(controller);
         QVERIFY(qobject_cast<FocusLayoutManager *>(document->storage().documentLayout()));
 
         auto *data = new QMimeData;

@@ -11,6 +11,7 @@
 #include "writing/TavelinWritingDocument.h"
 
 #include "document/word/WordTestSupport.h"
+#include "EditorTestSupport.h"
 #include "support/TestMain.h"
 
 #include <QClipboard>
@@ -52,13 +53,9 @@ class EditorWordTypingTest : public QObject {
 
     void open(const QByteArray &bytes, int caret)
     {
-        document = std::make_unique<TavelinDocument>();
-        document->read(bytes, DocumentTypes::word);
-        document->setFileType(DocumentTypes::word);
-        controller = new EditorWindowController(*document);
-        document->addWindowController(controller);
-        controller->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+        document = EditorTest::documentFrom(bytes, DocumentTypes::word);
+        controller = EditorTest::showInEditor(*document);
+        QVERIFY(controller);
         place(caret, caret);
     }
 
